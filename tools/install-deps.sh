@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ clang libclang-rt-dev
   libgtest-dev googletest libbenchmark-dev zlib1g-dev libdeflate-dev
-  g++-mingw-w64-i686 wine wine32 xvfb xdotool imagemagick
+  g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine32 wine64 xvfb xdotool imagemagick
   zip unzip p7zip-full python3 hyperfine
 )
 
