@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build g++ clang libclang-rt-dev
   libgtest-dev googletest libbenchmark-dev zlib1g-dev libdeflate-dev
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine32 wine64 xvfb xdotool imagemagick
-  zip unzip p7zip-full python3 hyperfine
+  zip unzip p7zip-full python3 hyperfine python3-pil fonts-dejavu-core
 )
 
 sudo_cmd=()
