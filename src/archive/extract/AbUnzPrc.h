@@ -1,0 +1,132 @@
+// Turning one ZIP entry into bytes. This unit holds the decoders for the methods
+// that predate Deflate (TAbUnzipHelper: 1 shrunk, 2 to 5 reduced, 6 imploded); the
+// extraction driver that picks a decoder per entry builds on it.
+//
+// The legacy decoders pull input in 4 KiB blocks (decrypted block by block when the
+// entry is encrypted) and push output through a 32 KiB buffer, with one CRC update and
+// one progress check per block handed on. Reduce and implode copy from their own
+// earlier output; they keep it in memory and pass everything on through a
+// TabSlidingWindowStream, so the output stream sees the same chunked writes as a
+// decoder that reads each copied byte back through the window.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "AbZipCry.h"
+#include "runtime/streams.h"
+
+class TabSlidingWindowStream;
+
+// ---- Legacy decoders ---------------------------------------------------------------
+
+// Progress of the entry being decoded: (percent 0 to 100, var abort).
+using TAbUnzipProgressEvent = std::function<void(uint8_t Percent, bool& Abort)>;
+// Spanned entries: puts the stream of disk diskIndex in place of stream (the
+// archive's OpenVolume); abort true refuses the disk.
+using TAbUnzipVolumeRequest = std::function<void(int32_t DiskIndex, runtime::TStream*& Stream, bool& Abort)>;
+
+class TAbUnzipHelper {
+public:
+  // Compressed bytes are read from archiveStream's current position; decoder, when
+  // given, decrypts them (the helper checks its header first). Neither stream nor the
+  // decoder is owned.
+  TAbUnzipHelper(runtime::TStream& archiveStream, TAbZDecoder* decoder, runtime::TStream& outStream);
+  virtual ~TAbUnzipHelper();
+  TAbUnzipHelper(const TAbUnzipHelper&) = delete;
+  TAbUnzipHelper& operator=(const TAbUnzipHelper&) = delete;
+
+  // Decodes the whole entry into the output stream and returns the CRC-32 of every
+  // byte produced. Runs once per helper.
+  uint32_t DecodeAll();
+
+  // The entry's parameters, set by the driver before DecodeAll.
+  void SetUncompressedSize(int32_t value) { FUncompressedSize = value; }
+  void SetCompressedSize(int32_t value) { FCompressedSize = value; }  // encryption header included
+  void SetCompressionMethod(uint8_t value) { FCompressionMethod = value; }
+  void SetDictionarySize(uint8_t value) { FDictionarySize = value; }  // 1: 4 KiB, 2: 8 KiB
+  void SetShannonFanoTreeCount(uint8_t value) { FShannonFanoTreeCount = value; }  // 2 or 3
+  void SetOnProgress(TAbUnzipProgressEvent handler) { FOnProgress = std::move(handler); }
+  // Spanned sets: where the entry continues when a disk's stream ends.
+  void SetSpanned(bool value) { FSpanned = value; }
+  void SetArchiveName(std::string value) { FArchiveName = std::move(value); }
+  void SetCurrentDisk(uint16_t value) { FCurrentDisk = value; }
+  void SetOpenMode(int16_t value) { FOpenMode = value; }
+  void SetOnRequestVolume(TAbUnzipVolumeRequest handler) { FOnRequestVolume = std::move(handler); }
+  // The slow reference behaviour: flush at every flush point and read each copied
+  // byte back through the window stream. Output, progress and errors are the same
+  // either way; tests and benchmarks compare the two.
+  void SetReadBackThroughWindow(bool value) { FReadBackThroughWindow = value; }
+
+  int32_t UncompressedSize() const { return FUncompressedSize; }
+  int32_t CompressedSize() const { return FCompressedSize; }
+  uint16_t CurrentDisk() const { return FCurrentDisk; }
+  // The stream the entry ended on (another disk's after a disk change).
+  runtime::TStream& ArchiveStream() const { return *FArchiveStream; }
+
+protected:
+  // Calls the progress handler when there is one and the percentage changed.
+  virtual void ReportProgress(uint8_t percent, bool& abort);
+
+private:
+  static constexpr int32_t kOutBufferSize = 32768;
+  static constexpr int32_t kInBufferSize = 4096;
+
+  void FillInput();
+  void LoadNextByte();
+  uint32_t GetBits(int n);
+  void PutByte(uint8_t value);
+  void FlushOutput();
+  void WritePending();
+  void FinishOutput(TabSlidingWindowStream* window);
+  void CopyFromOutput(int64_t source, int32_t length);
+
+  void Unshrink();
+  void Unreduce();
+  void Explode();
+
+  struct TShannonFanoTree;
+  void ReadShannonFanoTree(TShannonFanoTree& tree, int32_t count);
+  uint32_t DecodeSymbol(const TShannonFanoTree& tree);
+
+  runtime::TStream* FOutWriter = nullptr;
+  runtime::TStream& FOutStream;
+  int32_t FUncompressedSize = 0;
+  uint32_t FCrc = 0xFFFFFFFF;
+  int32_t FCompressedSize;
+  uint8_t FCompressionMethod = 8;
+  TAbZDecoder* FDecoder;
+  uint8_t FDictionarySize = 0;
+  uint8_t FShannonFanoTreeCount = 0;
+  TAbUnzipProgressEvent FOnProgress;
+  uint8_t FCurrentProgress = 0;
+  bool FSpanned = false;
+  std::string FArchiveName;
+  TAbUnzipVolumeRequest FOnRequestVolume;
+  uint16_t FCurrentDisk = 0;
+  int16_t FOpenMode = 0;
+
+  // Output. FProduced counts every byte made; FBytesSent is what a decoder flushing
+  // at each flush point would have handed on so far (progress follows it); FWritten
+  // is what really went to the writer. The ring keeps the bytes between FWritten and
+  // FProduced plus enough history for the longest copy distance.
+  std::unique_ptr<uint8_t[]> FRing;
+  int64_t FProduced = 0;
+  int64_t FBytesSent = 0;
+  int64_t FWritten = 0;
+  bool FWindowed = false;
+  bool FReadBackThroughWindow = false;
+  int64_t FPercentSent = -1;
+  uint8_t FPercent = 0;
+
+  // Input.
+  uint8_t FInBuffer[kInBufferSize] = {};
+  int32_t FInPos = kInBufferSize + 1;
+  int32_t FInCount = 0;
+  int32_t FInLeft = 0;
+  bool FInEof = false;
+  uint8_t FCurByte = 0;
+  int FBitsLeft = 0;
+  runtime::TStream* FArchiveStream;
+};
