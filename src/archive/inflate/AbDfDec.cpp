@@ -1,0 +1,395 @@
+// The inflate driver and its block decoders. DecodeData, where nearly all the time
+// goes, works on local copies of the bit stream's and the window's state and hands
+// them back before anything that can refill, slide or throw; it peeks the same widths
+// as the plain peek/discard loop, so the source is read at the same moments, and it
+// writes a literal before consuming its code, so an output-limit stop leaves the
+// source where the plain loop would.
+#include "AbDfDec.h"
+
+#include <bit>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AbDfCryS.h"
+
+static_assert(std::endian::native == std::endian::little, "the bit reader loads little-endian words");
+
+namespace {
+
+// RFC 1951, 3.2.5; symbol 285 is 3 plus 16 extra bits in Deflate64 (plain Deflate
+// gives it 258 without extra bits).
+constexpr uint32_t kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                      31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 3};
+// RFC 1951, 3.2.5, with Deflate64's symbols 30 and 31.
+constexpr uint32_t kDistanceBase[32] = {1,    2,    3,    4,    5,    7,     9,     13,    17,    25,   33,
+                                        49,   65,   97,   129,  193,  257,   385,   513,   769,   1025, 1537,
+                                        2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577, 32769, 49153};
+// Order of the code-length code lengths in a dynamic block header (RFC 1951, 3.2.7).
+constexpr uint8_t kCodeLengthOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+
+constexpr int32_t kStoredPiece = 16384;
+
+inline uint64_t lowBits(int32_t count) { return (uint64_t{1} << count) - 1; }
+
+inline uint64_t loadLittle64(const uint8_t* p) {
+  uint64_t value;
+  std::memcpy(&value, p, 8);
+  return value;
+}
+
+[[noreturn]] void throwDiscardPastEnd() {
+  throw EAbInternalInflateError("no more compressed data in stream [TAbDfInBitStream.DiscardBits]");
+}
+
+}  // namespace
+
+void DecodeData(TAbDfInBitStream& bits, TAbDfOutputWindow& window, const TAbDfDecodeHuffmanTree& literalTree,
+                const TAbDfDecodeHuffmanTree& distanceTree, bool deflate64) {
+  const uint32_t* const litTable = literalTree.DecodeTable();
+  const uint64_t litMask = literalTree.DecodeTableSize() - 1;
+  const int32_t litPeek = literalTree.LookupBitLength() + (deflate64 ? 16 : 5);
+  const uint32_t* const distTable = distanceTree.DecodeTable();
+  const uint64_t distMask = distanceTree.DecodeTableSize() - 1;
+  const int32_t distPeek = distanceTree.LookupBitLength() + 14;
+
+  uint64_t bitBuf = bits.FBitBuffer;
+  int32_t bitsLeft = bits.FBitsLeft;
+  const uint8_t* in = bits.FBufPos;
+  const uint8_t* inLimit = bits.FWordLimit;
+  uint8_t* out = window.FCurrent;
+  uint8_t* const outStart = window.FStart;
+  uint8_t* const checkPoint = window.FCheckPoint;
+
+  // Bits above bitsLeft may hold stream bits loaded ahead; the stream object keeps
+  // them zero, so they are masked off on the way back.
+  auto save = [&] {
+    bits.FBitBuffer = bitBuf & (bitsLeft >= 64 ? ~uint64_t{0} : lowBits(bitsLeft));
+    bits.FBitsLeft = bitsLeft;
+    bits.FBufPos = const_cast<uint8_t*>(in);
+    window.FCurrent = out;
+  };
+  auto fill = [&](int32_t need) {
+    if (bitsLeft >= need) return;
+    if (inLimit - in >= 8) {
+      bitBuf |= loadLittle64(in) << bitsLeft;
+      in += (63 - bitsLeft) >> 3;
+      bitsLeft |= 56;
+      return;
+    }
+    save();
+    bits.PeekBits(need);
+    bitBuf = bits.FBitBuffer;
+    bitsLeft = bits.FBitsLeft;
+    in = bits.FBufPos;
+    inLimit = bits.FWordLimit;
+  };
+  auto afterOutput = [&] {
+    save();
+    window.afterOutput();
+    out = window.FCurrent;
+  };
+
+  for (;;) {
+    fill(litPeek);
+    const uint32_t entry = litTable[bitBuf & litMask];
+    const uint32_t symbol = entry & 0xFFFF;
+    const int32_t codeLength = static_cast<int32_t>((entry >> 16) & 0xFF);
+
+    if (symbol < 256) {
+      *out++ = static_cast<uint8_t>(symbol);
+      if (out >= checkPoint) afterOutput();
+      if (codeLength > bitsLeft) {
+        save();
+        throwDiscardPastEnd();
+      }
+      bitBuf >>= codeLength;
+      bitsLeft -= codeLength;
+      continue;
+    }
+    if (symbol == 256) {
+      if (codeLength > bitsLeft) {
+        save();
+        throwDiscardPastEnd();
+      }
+      bitBuf >>= codeLength;
+      bitsLeft -= codeLength;
+      save();
+      return;
+    }
+    if (symbol > 285) {
+      save();
+      throw EAbInternalInflateError("decoded an invalid length symbol: greater than 285 [DecodeData]");
+    }
+
+    uint32_t length;
+    int32_t used;
+    if (!deflate64 && symbol == 285) {
+      length = 258;
+      used = codeLength;
+    } else {
+      const int32_t extra = static_cast<int32_t>(entry >> 24);
+      length = kLengthBase[symbol - 257] + static_cast<uint32_t>((bitBuf >> codeLength) & lowBits(extra));
+      used = codeLength + extra;
+    }
+    if (used > bitsLeft) {
+      save();
+      throwDiscardPastEnd();
+    }
+    bitBuf >>= used;
+    bitsLeft -= used;
+
+    fill(distPeek);
+    const uint32_t distEntry = distTable[bitBuf & distMask];
+    const uint32_t distSymbol = distEntry & 0xFFFF;
+    if (!deflate64 && distSymbol > 29) {
+      save();
+      throw EAbInternalInflateError("decoded an invalid distance symbol: greater than 29 [DecodeData]");
+    }
+    if (distSymbol > 31) {
+      save();
+      throw EAbInternalInflateError("decoded a distance bit pattern that no code covers [DecodeData]");
+    }
+    const int32_t distCodeLength = static_cast<int32_t>((distEntry >> 16) & 0xFF);
+    const int32_t distExtra = static_cast<int32_t>(distEntry >> 24);
+    const uint32_t distance =
+        kDistanceBase[distSymbol] + static_cast<uint32_t>((bitBuf >> distCodeLength) & lowBits(distExtra));
+    used = distCodeLength + distExtra;
+    if (used > bitsLeft) {
+      save();
+      throwDiscardPastEnd();
+    }
+    bitBuf >>= used;
+    bitsLeft -= used;
+
+    if (distance > static_cast<uint32_t>(out - outStart)) {
+      save();
+      window.checkDistance(static_cast<int32_t>(distance));
+    }
+    dfdetail::copyMatch(out, distance, length);
+    out += length;
+    if (out >= checkPoint) afterOutput();
+  }
+}
+
+void InflateStoredBlock(TAbDfInBitStream& bits, TAbDfOutputWindow& window, TAbLogger*) {
+  bits.SkipToByteBoundary();
+  uint8_t header[4];
+  bits.ReadBuffer(header, 4);
+  const uint32_t length = header[0] | (uint32_t{header[1]} << 8);
+  const uint32_t notLength = header[2] | (uint32_t{header[3]} << 8);
+  if (notLength != (~length & 0xFFFF))
+    throw EAbInternalInflateError("invalid stored block (length and NOT length do not match) [InflateStoredBlock]");
+  std::vector<uint8_t> piece(kStoredPiece);
+  int32_t remaining = static_cast<int32_t>(length);
+  while (remaining > 0) {
+    const int32_t count = remaining < kStoredPiece ? remaining : kStoredPiece;
+    bits.ReadBuffer(piece.data(), count);
+    window.WriteBlock(piece.data(), count);
+    remaining -= count;
+  }
+}
+
+void InflateStaticBlock(TAbDfInBitStream& bits, TAbDfOutputWindow& window, TAbLogger*, bool deflate64) {
+  DecodeData(bits, window, StaticLiteralTree(), StaticDistanceTree(), deflate64);
+}
+
+void ReadLitDistCodeLengths(TAbDfInBitStream& bits, const TAbDfDecodeHuffmanTree& codeLengthTree,
+                            int32_t* codeLengths, int32_t count) {
+  for (int32_t i = 0; i < kAbDfCodeLengthCount; ++i) codeLengths[i] = 0;
+  const int32_t lookup = codeLengthTree.LookupBitLength();
+  const uint32_t lookupMask = (uint32_t{1} << lookup) - 1;
+  int32_t i = 0;
+  while (i < count) {
+    const uint32_t peeked = bits.PeekBits(lookup + 7);
+    const uint32_t entry = codeLengthTree.Decode(peeked & lookupMask);
+    const uint32_t symbol = EntrySymbol(entry);
+    const int32_t codeLength = EntryCodeLength(entry);
+    if (symbol > 18) throw EAbInternalInflateError("decoded a symbol not between 0 and 18 {ReadLitDistCodeLengths}");
+    if (codeLength == 0 || codeLength > lookup)
+      throw EAbInternalInflateError("decoded a code length out of range {ReadLitDistCodeLengths}");
+    if (symbol <= 15) {
+      codeLengths[i++] = static_cast<int32_t>(symbol);
+      bits.DiscardBits(codeLength);
+      continue;
+    }
+    int32_t repeat;
+    int32_t extraBits;
+    if (symbol == 16) {
+      extraBits = 2;
+      repeat = 3 + static_cast<int32_t>((peeked >> codeLength) & 0x3);
+    } else if (symbol == 17) {
+      extraBits = 3;
+      repeat = 3 + static_cast<int32_t>((peeked >> codeLength) & 0x7);
+    } else {
+      extraBits = 7;
+      repeat = 11 + static_cast<int32_t>((peeked >> codeLength) & 0x7F);
+    }
+    if (i + repeat > kAbDfCodeLengthCount)
+      throw EAbInternalInflateError("a repeated code length runs past the end of the lengths {ReadLitDistCodeLengths}");
+    if (symbol == 16) {
+      if (i == 0) throw EAbInternalInflateError("repeat of a previous code length at the first one {ReadLitDistCodeLengths}");
+      const int32_t previous = codeLengths[i - 1];
+      for (int32_t k = 0; k < repeat; ++k) codeLengths[i + k] = previous;
+    }
+    i += repeat;
+    bits.DiscardBits(codeLength + extraBits);
+  }
+}
+
+void InflateDynamicBlock(TAbDfInBitStream& bits, TAbDfOutputWindow& window, TAbLogger*, bool deflate64) {
+  const int32_t literalCount = bits.ReadBits(5) + 257;
+  const int32_t distanceCount = bits.ReadBits(5) + 1;
+  const int32_t codeLengthCount = bits.ReadBits(4) + 4;
+  if (literalCount > 286)
+    throw EAbInternalInflateError("count of literal codes in dynamic block is greater than 286 [InflateDynamicBlock]");
+  if (!deflate64 && distanceCount > 30)
+    throw EAbInternalInflateError("count of distance codes in dynamic block is greater than 30 [InflateDynamicBlock]");
+
+  int32_t codeLengths[kAbDfCodeLengthCount];
+  for (int32_t i = 0; i < 19; ++i) codeLengths[i] = 0;
+  for (int32_t i = 0; i < codeLengthCount; ++i) codeLengths[kCodeLengthOrder[i]] = bits.ReadBits(3);
+
+  TAbDfDecodeHuffmanTree codeLengthTree(19, 7, tuDecode);
+  codeLengthTree.Build(codeLengths, 0, 19, kAbDfLengthExtraBits, kAbDfNoExtraBits);
+  ReadLitDistCodeLengths(bits, codeLengthTree, codeLengths, literalCount + distanceCount);
+
+  TAbDfDecodeHuffmanTree literalTree(286, 15, tuDecode);
+  literalTree.Build(codeLengths, 0, literalCount, kAbDfLengthExtraBits, 257);
+  TAbDfDecodeHuffmanTree distanceTree(deflate64 ? 32 : 30, 15, tuDecode);
+  distanceTree.Build(codeLengths, literalCount, distanceCount, kAbDfDistanceExtraBits, 0);
+
+  DecodeData(bits, window, literalTree, distanceTree, deflate64);
+}
+
+namespace {
+
+// The objects one call owns, released in the fixed order whatever happened. A failure
+// while releasing is reported unless the call is already failing for another reason.
+struct InflateObjects {
+  std::unique_ptr<TAbDeflateHelper> helper;
+  std::unique_ptr<TAbDfOutputWindow> window;
+  std::unique_ptr<TAbDfInBitStream> bits;
+  std::unique_ptr<TAbDfDecryptStream> decrypt;
+  std::unique_ptr<TAbLogger> log;
+
+  std::exception_ptr release() {
+    std::exception_ptr failure;
+    auto step = [&failure](auto&& action) {
+      try {
+        action();
+      } catch (...) {
+        if (!failure) failure = std::current_exception();
+      }
+    };
+    step([this] { helper.reset(); });
+    step([this] {
+      if (window) window->Release();
+      window.reset();
+    });
+    step([this] {
+      if (bits) bits->Release();
+      bits.reset();
+    });
+    step([this] { decrypt.reset(); });
+    step([this] { log.reset(); });
+    return failure;
+  }
+};
+
+}  // namespace
+
+uint32_t Inflate(runtime::TStream* source, runtime::TStream* destination, TAbDeflateHelper* helper) {
+  runtime::Assert(source != nullptr, "Deflate: aSource stream cannot be nil");
+  runtime::Assert(destination != nullptr, "Deflate: aDest stream cannot be nil");
+
+  InflateObjects objects;
+  std::exception_ptr failure;
+  uint32_t result = 0;
+  int32_t sourceStart = 0;
+  int32_t destinationStart = 0;
+  try {
+    objects.helper = std::make_unique<TAbDeflateHelper>();
+    TAbDeflateHelper& settings = *objects.helper;
+    if (helper != nullptr) settings.CopyFrom(*helper);
+    sourceStart = source->Position();
+    destinationStart = destination->Position();
+
+    if (settings.OnPercentStep()) {
+      if (settings.SourceSize() == -1) settings.SetSourceSize(source->Size());
+    } else {
+      settings.SetOnPercentStep(nullptr);
+      settings.SetSourceSize(0);
+    }
+
+    if (!settings.LogFileName().empty()) {
+      objects.log = std::make_unique<TAbLogger>(settings.LogFileName());
+      objects.log->LogLine("INFLATING STREAM...");
+      objects.log->LogLine("Need to recompile the app with UseLogging turned on");
+    }
+
+    runtime::TStream* input = source;
+    if (!settings.Passphrase().empty()) {
+      objects.decrypt = std::make_unique<TAbDfDecryptStream>(source, settings.Passphrase(),
+                                                             static_cast<uint32_t>(settings.HeaderCheckValue()));
+      if (!objects.decrypt->CheckHeader()) throw EAbInflatePasswordError();
+      input = objects.decrypt.get();
+    }
+
+    const uint32_t options = settings.Options();
+    const bool deflate64 = (options & dfoDeflate64) != 0;
+    const bool testOnly = (options & dfoTestOnly) != 0;
+    objects.bits = std::make_unique<TAbDfInBitStream>(input, settings.OnPercentStep(), settings.SourceSize());
+    objects.window = std::make_unique<TAbDfOutputWindow>(destination, deflate64, (options & dfoAdler32) == 0,
+                                                         settings.OutputLimit(), testOnly, objects.log.get());
+
+    TAbDfInBitStream& bits = *objects.bits;
+    TAbDfOutputWindow& window = *objects.window;
+    bool finalBlock;
+    do {
+      finalBlock = bits.ReadBit();
+      switch (bits.ReadBits(2)) {
+        case 0:
+          InflateStoredBlock(bits, window, objects.log.get());
+          break;
+        case 1:
+          InflateStaticBlock(bits, window, objects.log.get(), deflate64);
+          break;
+        case 2:
+          InflateDynamicBlock(bits, window, objects.log.get(), deflate64);
+          break;
+        default:
+          throw EAbInternalInflateError("starting new block, but invalid block type [Inflate]");
+      }
+    } while (!finalBlock);
+
+    result = window.Finish();
+    if (testOnly && helper != nullptr) helper->SetOutputSize(window.TotalWritten());
+  } catch (const EAbPartSizedInflate&) {
+    result = 0;
+  } catch (const EAbAbortProgress&) {
+    result = 0;
+  } catch (const EAbInternalInflateError& e) {
+    try {
+      if (objects.log) objects.log->LogLine("Internal exception raised: " + e.Message());
+      throw EAbInflateError(e.Message());
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  } catch (...) {
+    failure = std::current_exception();
+  }
+
+  const bool testOnly = objects.helper && (objects.helper->Options() & dfoTestOnly) != 0;
+  const std::exception_ptr releaseFailure = objects.release();
+  if (failure) std::rethrow_exception(failure);
+  if (releaseFailure) std::rethrow_exception(releaseFailure);
+
+  if (helper != nullptr) {
+    if (!testOnly) helper->SetOutputSize(destination->Position() - destinationStart);
+    helper->SetInputSize(source->Position() - sourceStart);
+  }
+  return result;
+}
