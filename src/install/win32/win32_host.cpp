@@ -103,6 +103,12 @@ int CALLBACK browseCallback(HWND dialog, UINT message, LPARAM, LPARAM data) {
   return 0;
 }
 
+// The window set by the program, else this thread's active window: while the wizard
+// runs, that is the wizard itself.
+HWND ownerWindow(void* configured) {
+  return configured ? static_cast<HWND>(configured) : GetActiveWindow();
+}
+
 }  // namespace
 
 bool Win32Host::RegKeyExists(TRootKey root, const std::string& key) {
@@ -202,7 +208,7 @@ bool Win32Host::BrowseForFolder(const std::string& title, const std::string& ini
                                 std::string& chosen) {
   char displayName[MAX_PATH + 1] = {};
   BROWSEINFOA info = {};
-  info.hwndOwner = static_cast<HWND>(FOwnerWindow);
+  info.hwndOwner = ownerWindow(FOwnerWindow);
   info.pidlRoot = nullptr;
   info.pszDisplayName = displayName;
   info.lpszTitle = title.c_str();
@@ -239,7 +245,7 @@ TMsgResult Win32Host::MessageBox(const std::string& text, TMsgKind kind, TMsgBut
     style = MB_ICONQUESTION;
   }
   style |= buttons == TMsgButtons::mbYesNo ? MB_YESNO : MB_OK;
-  HWND owner = static_cast<HWND>(FOwnerWindow);
+  HWND owner = ownerWindow(FOwnerWindow);
   // A hidden owner (the wizard hides itself before some boxes) would leave the box
   // without a taskbar entry; such boxes are made task-modal instead.
   if (owner && !IsWindowVisible(owner)) {

@@ -8,8 +8,8 @@ namespace install {
 
 class Win32Host : public THost {
 public:
-  // The window that owns message boxes and the folder dialog (an HWND); none until
-  // the wizard's window is created.
+  // The window that owns message boxes and the folder dialog (an HWND). When none is
+  // set, the thread's active window owns them.
   void SetOwnerWindow(void* window) { FOwnerWindow = window; }
   void* OwnerWindow() const { return FOwnerWindow; }
 
