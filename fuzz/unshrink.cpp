@@ -1,0 +1,12 @@
+// Fuzzes the shrink decoder (method 1). Input: 3 bytes uncompressed size, then the
+// shrunk bytes. Seeds: small shrunk entries of the legacy test archives.
+#include "legacy_fuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 3) return 0;
+  // Shrink makes no copies from its output, so there is no second way to compare.
+  const legacyfuzz::TOutcome outcome =
+      legacyfuzz::Decode(data + 3, size - 3, 1, 0, 0, legacyfuzz::SizeFrom(data), false);
+  if (outcome.Failure.empty() && outcome.Crc != outcome.WrittenCrc) std::abort();
+  return 0;
+}
