@@ -30,6 +30,8 @@ enum TAbProcessType : int { ptAdd, ptDelete, ptExtract, ptFreshen, ptMove, ptRep
 
 namespace abdetail {
 extern const std::array<uint32_t, 256> kCrc32Table;
+// The fast update without processor-specific instructions (tests compare both paths).
+uint32_t Crc32UpdatePortable(uint32_t reg, const void* data, size_t count);
 }
 
 // One table step.

@@ -63,13 +63,17 @@ TEST(Crc32, UpdatesNeitherStartNorComplement) {
   EXPECT_EQ(Crc32UpdateFast(Crc32UpdateFast(0, bytes.data(), 333), bytes.data() + 333, 667), whole);
 }
 
-TEST(Crc32, FastKernelMatchesPerByteAtEveryLengthAndAlignment) {
-  const auto bytes = randomBytes(200, 7);
+// Lengths cross every block boundary of both fast paths (16, 64 and the 128-byte
+// threshold of the carry-less path), from every alignment.
+TEST(Crc32, FastKernelsMatchPerByteAtEveryLengthAndAlignment) {
+  const auto bytes = randomBytes(420, 7);
   for (size_t offset = 0; offset < 16; ++offset) {
-    for (size_t length = 0; offset + length <= bytes.size() && length <= 100; ++length) {
-      uint32_t expected = 0xFFFFFFFFu;
+    for (size_t length = 0; offset + length <= bytes.size() && length <= 400; ++length) {
+      uint32_t expected = 0x5A5A1234u;
       for (size_t i = 0; i < length; ++i) expected = Crc32UpdateByte(bytes[offset + i], expected);
-      ASSERT_EQ(Crc32UpdateFast(0xFFFFFFFFu, bytes.data() + offset, length), expected)
+      ASSERT_EQ(Crc32UpdateFast(0x5A5A1234u, bytes.data() + offset, length), expected)
+          << "offset " << offset << " length " << length;
+      ASSERT_EQ(abdetail::Crc32UpdatePortable(0x5A5A1234u, bytes.data() + offset, length), expected)
           << "offset " << offset << " length " << length;
     }
   }
@@ -83,4 +87,6 @@ TEST(Crc32, FastKernelOnALargeBuffer) {
     Crc32UpdateBuffer(expected, bytes.data() + start, static_cast<uint16_t>(n));
   }
   EXPECT_EQ(Crc32UpdateFast(0xFFFFFFFFu, bytes.data(), bytes.size()), expected);
+  // The portable path joins four 2 KiB stripes per round: an odd size leaves every tail.
+  EXPECT_EQ(abdetail::Crc32UpdatePortable(0xFFFFFFFFu, bytes.data(), bytes.size()), expected);
 }
