@@ -87,7 +87,7 @@ std::string NativePath(const std::string& windowsPath) {
   if (p.size() >= 2 && p[1] == ':') {
     const char drive = upper(p[0]);
     std::string rest = p.substr(2);
-    if (rest.empty() || rest[0] != '/') rest.insert(0, "/");
+    if (rest.empty() || rest[0] != '/') rest.insert(rest.begin(), '/');  // (a char: GCC 12 -O3 misreads the string form)
     auto it = driveRoots().find(drive);
     std::string root = it != driveRoots().end() ? it->second
                        : drive == 'Z'           ? std::string()
