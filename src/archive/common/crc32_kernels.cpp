@@ -142,8 +142,11 @@ __attribute__((target("pclmul,sse2"))) inline __m128i foldBlock(__m128i block, c
   return _mm_xor_si128(_mm_clmulepi64_si128(block, constants, 0x00), _mm_clmulepi64_si128(block, constants, 0x11));
 }
 
+__attribute__((target("pclmul,sse2"))) inline __m128i load(const uint8_t* at) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+}
+
 __attribute__((target("pclmul,sse2"))) uint32_t updateCarryless(uint32_t reg, const uint8_t*& p, size_t& count) {
-  auto load = [](const uint8_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
   __m128i x0 = _mm_xor_si128(load(p), _mm_cvtsi32_si128(static_cast<int>(reg)));
   __m128i x1 = load(p + 16);
   __m128i x2 = load(p + 32);
