@@ -73,9 +73,17 @@ bool TAbArchiveList::HasLiveName(const std::string& name) const { return findInC
 
 void TAbArchiveList::RemoveAt(int32_t index) {
   TAbArchiveItem* item = At(index);
-  TAbArchiveItem** link = &FBuckets[BucketOf(item->StoredName())];
-  while (*link != nullptr && *link != item) link = &(*link)->FNextInBucket;
-  if (*link == item) *link = item->FNextInBucket;
+  // An item renamed since it was appended is chained under its old name: look in
+  // every bucket rather than leave a dangling link behind.
+  const uint32_t home = BucketOf(item->StoredName());
+  for (uint32_t i = 0; i < kBucketCount; ++i) {
+    TAbArchiveItem** link = &FBuckets[(home + i) % kBucketCount];
+    while (*link != nullptr && *link != item) link = &(*link)->FNextInBucket;
+    if (*link == item) {
+      *link = item->FNextInBucket;
+      break;
+    }
+  }
   FItems.erase(FItems.begin() + index);
   delete item;
 }
