@@ -68,6 +68,9 @@ void TAbSpanStream::switchReadImage(int32_t newIndex) {
 }
 
 int32_t TAbSpanStream::Read(void* buffer, int32_t count) {
+  // A stream opened for writing has nothing to give, and moving it to another image
+  // would reopen (and so truncate) the image being written.
+  if (FDirection == sdWriting) return 0;
   if (FIgnoreSpanning) return FImageStream ? FImageStream->Read(buffer, count) : 0;
   if (count > 0 && (!FImageStream || FImageStream->Position() >= FImageStream->Size())) {
     if (!ImageRequest) return 0;
