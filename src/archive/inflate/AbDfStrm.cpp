@@ -44,7 +44,10 @@ void TAbDfInBitStream::Release() {
   if (FReleased) return;
   FReleased = true;
   const int64_t unconsumed = (FBufEnd - FBufPos) + FBitsLeft / 8;
-  const int64_t position = static_cast<int64_t>(FStream->Seek(0, runtime::soCurrent)) + FPadCount - unconsumed;
+  const int64_t current = FStream->Seek(0, runtime::soCurrent);
+  // Truncated data may have been decoded into the zero bytes appended at its end; the
+  // source is never moved beyond what it delivered.
+  const int64_t position = std::min(current, current + FPadCount - unconsumed);
   FStream->Seek(static_cast<int32_t>(position), runtime::soBeginning);
 }
 
