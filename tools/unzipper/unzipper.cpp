@@ -407,7 +407,11 @@ private:
     clearProgress();
     const std::string name = FCurrent ? FCurrent->StoredName() : std::string();
     std::string answer;
-    if (!unzipper_tool::ReadSecret("[" + FOptions.archive + "] " + name + " password: ", answer)) answer.clear();
+    // No answer (no terminal, or an empty line) keeps the password the tool has: the
+    // item then fails with "invalid password" on its own. An empty answer would be the
+    // user's abort, which ends the whole walk.
+    if (!unzipper_tool::ReadSecret("[" + FOptions.archive + "] " + name + " password: ", answer) || answer.empty())
+      answer = FUnZipper.Password();
     newPassword = answer;
   }
 
