@@ -21,15 +21,15 @@ using namespace inflatetest;
 
 namespace {
 
-uint32_t crcOf(const std::vector<uint8_t>& data) {
-  return ~Crc32UpdateFast(0xFFFFFFFF, data.data(), data.size());
-}
-
 std::vector<uint8_t> fixture(const std::string& name) {
   return testsupport::ReadNativeFile(testsupport::NativeDataPath("inflate/" + name));
 }
 
 #ifdef TM_HAVE_ZLIB
+
+uint32_t crcOf(const std::vector<uint8_t>& data) {
+  return ~Crc32UpdateFast(0xFFFFFFFF, data.data(), data.size());
+}
 
 struct Corpus {
   const char* name;
