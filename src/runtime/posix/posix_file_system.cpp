@@ -220,7 +220,12 @@ bool SetLastWriteTime(intptr_t handle, const TLocalDateTime& t) {
   tm.tm_sec = t.Second;
   tm.tm_isdst = -1;
   const time_t when = std::mktime(&tm);
-  if (when == static_cast<time_t>(-1)) {
+  // mktime normalises day 40 or month 13; Windows rejects such a date, and so do we
+  // (a corrupt DOS stamp then leaves the file's time alone on both).
+  const bool validTime = t.Hour >= 0 && t.Hour < 24 && t.Minute >= 0 && t.Minute < 60 && t.Second >= 0 &&
+                         t.Second < 60;
+  const bool validDate = tm.tm_year == t.Year - 1900 && tm.tm_mon == t.Month - 1 && tm.tm_mday == t.Day;
+  if (when == static_cast<time_t>(-1) || !validTime || !validDate) {
     errno = EINVAL;
     return fail();
   }

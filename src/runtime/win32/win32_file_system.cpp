@@ -8,6 +8,8 @@
 #undef DeleteFile
 #undef SetCurrentDirectory
 #undef SetVolumeLabel
+#undef OemToAnsi
+#undef AnsiToOem
 
 #include <climits>
 
