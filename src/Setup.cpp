@@ -11,6 +11,7 @@
 
 #include "AbDfHufD.h"
 #include "F_Program.h"
+#include "install_sequence.h"
 
 #include "install/win32/win32_api.h"
 #include "install/win32/win32_host.h"
@@ -45,7 +46,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
 
   install::Win32Host host;
   try {
-    return RunSetup(host, nullptr);
+    return RunSetup(host, MakeSetupInstall);
   } catch (const std::exception& error) {
     // Only a build fault gets here (a missing resource while the pages are built).
     MessageBoxA(nullptr, error.what(), "Error", MB_OK | MB_ICONERROR);
