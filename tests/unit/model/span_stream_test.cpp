@@ -118,7 +118,8 @@ TEST(SpanStream, NextImageNames) {
 
 TEST(SpanStream, WritingSplitsAtTheImageLimitAndNeverSeeks) {
   TempDir dir;
-  TAbSpanStream s(dir.Join("out.zip"), 10, mkFixed, runtime::fmCreate);
+  auto stream = std::make_unique<TAbSpanStream>(dir.Join("out.zip"), 10, mkFixed, runtime::fmCreate);
+  TAbSpanStream& s = *stream;
   EXPECT_EQ(s.Direction(), sdWriting);
   std::vector<int32_t> numbers;
   s.ImageRequest = [&](TAbSpanStream& sender, int32_t number, std::string& name, bool&) {
@@ -136,6 +137,7 @@ TEST(SpanStream, WritingSplitsAtTheImageLimitAndNeverSeeks) {
   EXPECT_EQ(s.WrittenOverall(), 25);
   char c = 0;
   EXPECT_EQ(s.Read(&c, 1), 0);
+  stream.reset();  // Windows keeps an image being written locked
   const std::string stem = dir.NativeJoin("out");
   EXPECT_EQ(testsupport::ReadNativeFile(stem + ".zip"), bytesOf("abcdefghij"));
   EXPECT_EQ(testsupport::ReadNativeFile(stem + ".z01"), bytesOf("klmnopqrst"));

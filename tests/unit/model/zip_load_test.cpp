@@ -142,9 +142,10 @@ TEST(ZipLoad, SelfExtractingStubIsMeasured) {
 
 TEST(ZipLoad, StubWhoseOffsetsCountFromTheZipDataFails) {
   const auto zip = modeltest::BuildZip({{"a.txt", "alpha"}, {"b.txt", "beta"}});
-  std::vector<uint8_t> bytes = {'M', 'Z'};
-  bytes.resize(4096, 0x90);
-  bytes.insert(bytes.end(), zip.begin(), zip.end());
+  std::vector<uint8_t> bytes(4096 + zip.size(), 0x90);
+  bytes[0] = 'M';
+  bytes[1] = 'Z';
+  std::copy(zip.begin(), zip.end(), bytes.begin() + 4096);
   MemoryArchive m(bytes);
   EXPECT_THROW(m.Archive.LoadDirectory(), EAbZipInvalid);
 }
