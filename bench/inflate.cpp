@@ -201,13 +201,13 @@ void libdeflatePeer(benchmark::State& state, const std::string& which, bool with
   setCounters(state);
 }
 
-// Keeps the best (lowest) time per iteration of every run for the ratio table.
+// Keeps the best (lowest) CPU time per iteration of every run for the ratio table.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
       if (r.error_occurred || r.run_type != Run::RT_Iteration) continue;
-      const double t = r.GetAdjustedRealTime();
+      const double t = r.GetAdjustedCPUTime();  // robust on a shared machine
       auto [it, fresh] = best.emplace(r.benchmark_name(), t);
       if (!fresh && t < it->second) it->second = t;
     }
