@@ -36,6 +36,7 @@ void TApplication::ProcessMessages() {
 
 void TApplication::Run(TForm& mainForm) {
   FMainForm = &mainForm;
+  FTerminated = false;
   mainForm.ShowForm();
   while (!FTerminated) {
     if (HasPosted()) {

@@ -86,7 +86,12 @@ TForm1::TForm1(install::THost& host, const TInstallSequenceFactory& makeInstall)
   OnCloseQuery = [this](ui::TObject* sender, bool& canClose) { FormCloseQuery(sender, canClose); };
 
   if (makeInstall) FInstall = makeInstall(*this);
-  FormCreate(this);
+  try {
+    FormCreate(this);
+  } catch (...) {
+    Form1 = nullptr;  // no destructor runs for a form that failed to build
+    throw;
+  }
 }
 
 TForm1::~TForm1() {
@@ -232,7 +237,10 @@ void TForm1::RunInstall() {
 
 int RunSetup(install::THost& host, const TInstallSequenceFactory& makeInstall) {
   ui::UseNativePlatform();
-  ui::Application().Reset();
+  return RunWizard(host, makeInstall);
+}
+
+int RunWizard(install::THost& host, const TInstallSequenceFactory& makeInstall) {
   try {
     TForm1 form(host, makeInstall);
     ui::Application().Run(form);

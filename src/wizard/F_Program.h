@@ -85,6 +85,10 @@ private:
 // buttons through it).
 extern TForm1* Form1;
 
-// The whole program run: creates the main window, shows it and runs the message loop
-// until it closes. The Win32 entry point only prepares COM and the common controls.
+// The whole program run: switches to the native windowing platform where there is one,
+// creates the main window, shows it and runs the message loop until it closes; 0 then,
+// 1 when the window could not be built (the reason is shown in an error box). The Win32
+// entry point only prepares COM and the common controls before calling it.
 int RunSetup(install::THost& host, const TInstallSequenceFactory& makeInstall);
+// The same on whatever platform the application already has (headless in tests).
+int RunWizard(install::THost& host, const TInstallSequenceFactory& makeInstall);
