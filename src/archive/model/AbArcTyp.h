@@ -197,6 +197,8 @@ public:
 
   runtime::TStream* Stream() const { return FStream; }
   TAbArchiveState State() const { return FState; }
+  // The extraction driver invalidates the archive after a user abort inside an item.
+  void SetState(TAbArchiveState value) { FState = value; }
   const std::string& ArchivePath() const { return FArchivePath; }
   bool SaveOnChange() const { return FSaveOnChange; }
   void SetSaveOnChange(bool value) { FSaveOnChange = value; }
@@ -250,7 +252,6 @@ protected:
   void BeginBusy();
   void EndBusy();
   void CommitPending(TAbArchiveItem* item);
-  void SetState(TAbArchiveState value) { FState = value; }
   void SetModified(bool value) { FModified = value; }
   void SetIsSpanSet(bool value) { FIsSpanSet = value; }
   // Replaces the archive's stream by one this archive owns.
