@@ -59,6 +59,14 @@ TApplication& Application();
 // stays headless. Returns whether a native platform is now in use.
 bool UseNativePlatform();
 
+// Probes of the native peers, for tests that run with the native platform: a click or
+// a close request sent to the control's real window (the platform's own messages, so the
+// whole way back into the portable control is taken), and the text the window shows.
+// Without a peer they fall back to UserClick, Close and Caption.
+bool NativeClick(TControl& control);
+void NativeClose(TForm& form);
+std::string NativeText(const TControl& control);
+
 // Simulates the user's mouse click on a control: refused (false) when a real click could
 // not reach it, because it or a parent is hidden or disabled.
 bool UserClick(TControl& control);

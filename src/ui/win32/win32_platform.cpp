@@ -363,6 +363,31 @@ private:
 
 }  // namespace
 
+bool NativeClick(TControl& control) {
+  HWND window = windowOf(&control);
+  if (window == nullptr) return UserClick(control);
+  if (!IsWindowVisible(window) || !IsWindowEnabled(window)) return false;
+  SendMessageA(window, BM_CLICK, 0, 0);
+  return true;
+}
+
+void NativeClose(TForm& form) {
+  HWND window = windowOf(&form);
+  if (window == nullptr) {
+    form.Close();
+    return;
+  }
+  SendMessageA(window, WM_CLOSE, 0, 0);
+}
+
+std::string NativeText(const TControl& control) {
+  HWND window = windowOf(&control);
+  if (window == nullptr) return control.Caption();
+  std::string text(static_cast<size_t>(GetWindowTextLengthA(window)) + 1, '\0');
+  text.resize(static_cast<size_t>(GetWindowTextA(window, text.data(), static_cast<int>(text.size()))));
+  return text;
+}
+
 bool UseNativePlatform() {
   if (Application().Platform() == nullptr) Application().SetPlatform(std::make_unique<Win32Platform>());
   return true;
