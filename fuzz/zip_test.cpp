@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "AbUnzDrv.h"
+#include "AbUnzPrc.h"
 #include "AbZipTyp.h"
 #include "runtime/streams.h"
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "AbUnzDrv.h"
+#include "AbUnzPrc.h"
 #include "AbUnzper.h"
 #include "AbUtils.h"
 #include "runtime/file_system.h"

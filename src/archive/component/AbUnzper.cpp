@@ -1,7 +1,7 @@
 // The unzipper level: extraction settings and the driver's item routines.
 #include "AbUnzper.h"
 
-#include "AbUnzDrv.h"
+#include "AbUnzPrc.h"
 
 TAbCustomUnZipper::TAbCustomUnZipper() {
   SetExtractOptions(eoCreateDirs);

@@ -5,7 +5,7 @@
 
 #include <map>
 
-#include "AbUnzDrv.h"
+#include "AbUnzPrc.h"
 #include "AbUnzper.h"
 #include "runtime/file_system.h"
 #include "test_support.h"
