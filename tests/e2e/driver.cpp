@@ -538,7 +538,9 @@ void checkShortcut(int csidl, const std::string& folder) {
   check(lowerCase(directory) == lowerCase(expectedDirectory), file + " starts in \"" + directory + "\"");
 }
 
-// Page 0 to 4, ticking the licence box; on page 3 the folder is typed into the field.
+// Page 0 to 4, ticking the licence box. The destination field is read-only (a user
+// cannot type into it): it offers the location recorded in the registry, which each
+// scenario sets as an earlier install would have.
 void walkToConfirmation(SetupRun& setup, const std::string& folder) {
   setup.WaitPage(0);
   setup.Shot("welcome");
@@ -554,18 +556,13 @@ void walkToConfirmation(SetupRun& setup, const std::string& folder) {
   setup.Shot("licence");
   setup.Click("Next >");
   setup.WaitPage(3);
-  if (!folder.empty()) {
-    HWND field = setup.FolderField();
-    SendMessageA(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(folder.c_str()));
-    check(windowText(field) == folder, "the destination field did not take the folder");
-    pause(300);
-  }
+  check(windowText(setup.FolderField()) == folder,
+        "the destination field shows \"" + windowText(setup.FolderField()) + "\", expected \"" + folder + "\"");
   setup.Shot("destination");
   setup.Click("Next >");
   setup.WaitPage(4);
-  if (!folder.empty())
-    check(setup.ReviewText().find(folder) != std::string::npos,
-          "the review does not show the folder: " + visible(setup.ReviewText()));
+  check(setup.ReviewText().find(folder) != std::string::npos,
+        "the review does not show the folder: " + visible(setup.ReviewText()));
   setup.Shot("confirmation");
 }
 
@@ -651,10 +648,11 @@ void printSummary(const std::string& folder) {
 void installScenario(const Context& ctx, const InstallOptions& options) {
   const std::string folder = options.Folder.empty() ? std::string("C:\\Tallymar 6\\") : options.Folder;
   cleanMachine(folder.substr(0, folder.size() - 1));
+  if (!options.Folder.empty()) setRecordedPath(folder);
   seedVirtualStore();
   Camera camera(ctx.ShotsDir, options.Scenario);
   SetupRun setup(ctx.SetupExe, camera);
-  walkToConfirmation(setup, options.Folder);
+  walkToConfirmation(setup, folder);
   check(setup.Checked(kRunBox), "the run box starts unticked");
   if (!options.Run) {
     setup.SetChecked(kRunBox, false);
@@ -687,6 +685,7 @@ void installScenario(const Context& ctx, const InstallOptions& options) {
 void runningCopyScenario(const Context& ctx) {
   const std::string folder = ctx.Root + "\\Running\\Tallymar 6\\";
   cleanMachine(ctx.Root + "\\Running");
+  setRecordedPath(folder);
   Camera camera(ctx.ShotsDir, "running");
   SetupRun setup(ctx.SetupExe, camera);
   walkToConfirmation(setup, folder);
@@ -715,6 +714,7 @@ void runningCopyScenario(const Context& ctx) {
 void leftoversScenario(const Context& ctx) {
   const std::string folder = ctx.Root + "\\Leftovers\\Tallymar 6\\";
   cleanMachine(ctx.Root + "\\Leftovers");
+  setRecordedPath(folder);
   makeFolders(folder);
   writeWholeFile(folder + "Temp.Zip", "an archive from an earlier attempt", FILE_ATTRIBUTE_READONLY);
   writeWholeFile(folder + "Tm6.exe", "an old program", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE);
@@ -733,6 +733,7 @@ void leftoversScenario(const Context& ctx) {
 void lockedProgramScenario(const Context& ctx) {
   const std::string folder = ctx.Root + "\\Locked\\Tallymar 6\\";
   cleanMachine(ctx.Root + "\\Locked");
+  setRecordedPath(folder);
   makeFolders(folder);
   writeWholeFile(folder + "Tm6.exe", "the program, running under another title");
   HANDLE lock = CreateFileA((folder + "Tm6.exe").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -750,22 +751,22 @@ void lockedProgramScenario(const Context& ctx) {
   check(!waitFor(kNoLaunchWatch, [] { return programWindow() != nullptr; }), "a program was started after a failure");
 }
 
-// A recorded install location is offered at start and by "Use Current Location".
+// A recorded install location is offered at start and brought back by "Use Current
+// Location" after "Use Default Location" replaced it.
 void recordedPathScenario(const Context& ctx) {
   const std::string recorded = ctx.Root + "\\Recorded\\Tallymar 6\\";
   cleanMachine(ctx.Root + "\\Recorded");
   setRecordedPath(recorded);
   Camera camera(ctx.ShotsDir, "recorded");
   SetupRun setup(ctx.SetupExe, camera);
-  walkToConfirmation(setup, std::string());
-  check(setup.ReviewText().find(recorded) != std::string::npos,
-        "the review does not show the recorded folder: " + visible(setup.ReviewText()));
+  walkToConfirmation(setup, recorded);
   setup.Click("< Back");
   setup.WaitPage(3);
   HWND field = setup.FolderField();
-  check(windowText(field) == recorded, "the field shows \"" + windowText(field) + "\"");
-  const std::string other = ctx.Root + "\\Elsewhere\\";
-  SendMessageA(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(other.c_str()));
+  setup.Click("Use Default Location");
+  check(waitFor(kStepTimeout, [&] { return windowText(field) == "C:\\Tallymar 6\\"; }),
+        "\"Use Default Location\" gave \"" + windowText(field) + "\"");
+  setup.Shot("default-location");
   setup.Click("Use Current Location");
   check(waitFor(kStepTimeout, [&] { return windowText(field) == recorded; }),
         "\"Use Current Location\" gave \"" + windowText(field) + "\"");
@@ -773,7 +774,8 @@ void recordedPathScenario(const Context& ctx) {
   setup.Click("Cancel");
   HWND box = setup.WaitBox("Confirm");
   setup.Shot("cancel", box);
-  check(SetupRun::BoxText(box) == "Cancel Installing Tallymar 6", "the cancel box reads \"" + SetupRun::BoxText(box) + "\"");
+  check(SetupRun::BoxText(box) == "Cancel Installing Tallymar 6",
+        "the cancel box reads \"" + SetupRun::BoxText(box) + "\"");
   SetupRun::Answer(box, "&Yes");
   check(setup.WaitExit(kStepTimeout), "Setup did not end on Yes");
 }

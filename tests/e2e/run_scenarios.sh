@@ -25,14 +25,23 @@ trap cleanup EXIT
 mkdir -p "$work/shots" "$shots"
 for s in "$@"; do rm -f "$shots/$s"-*.png; done
 
+# Wine draws the title-bar buttons with Marlett; a new prefix does not always find the
+# copy in Wine's own data folder, so it gets one of its own.
+mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
+for font in /usr/share/wine/fonts/marlett.ttf /usr/lib/wine/fonts/marlett.ttf; do
+  [ -f "$font" ] && cp "$font" "$WINEPREFIX/drive_c/windows/Fonts/" && break
+done
+
 start=$(date +%s)
-xvfb-run -a -s "-screen 0 1024x768x24" \
+# Wine's processes are ended before the display goes, so none of them sees it vanish.
+xvfb-run -a -s "-screen 0 1024x768x24" bash -c '"$@"; status=$?; wineserver -k 2>/dev/null; exit $status' _ \
   "$root/tools/wine-run.sh" "$driver" "$(winpath "$setup")" "$(winpath "$payload")" "$(winpath "$work/shots")" "$@"
 status=$?
 
 for bmp in "$work"/shots/*.bmp; do
   [ -e "$bmp" ] || continue
-  convert "$bmp" "$shots/$(basename "${bmp%.bmp}").png"
+  # -strip: no time stamps in the PNG, so an unchanged page gives the same file.
+  convert "$bmp" -strip "$shots/$(basename "${bmp%.bmp}").png"
 done
 echo "e2e: $* in $(( $(date +%s) - start )) s, screenshots in $shots"
 exit $status
