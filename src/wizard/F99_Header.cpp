@@ -16,7 +16,7 @@ TFrame_99_Header::TFrame_99_Header(install::THost& host) {
   TopPanel.SetColor(ui::clWhite);
 
   TitleLabel.Name = "TitleLabel";
-  TitleLabel.SetBounds(16, 24, 100, 16);
+  TitleLabel.SetBounds(16, 24, 360, 16);  // wide enough for the longest title: labels do not size themselves
   TitleLabel.SetParent(&TopPanel);
   TitleLabel.SetCaption("Title");
   ui::TFont title;
