@@ -869,7 +869,8 @@ void ExtractZipItemToFile(TAbZipArchive& archive, TAbZipItem& item, const std::s
     try {
       throw;
     } catch (const EAbUserAbort&) {
-      archive.MarkInvalid();
+      // The walk ends at the next item: its RequireOpen finds the archive invalid.
+      archive.SetState(stInvalid);
     } catch (...) {
     }
     if (runtime::fs::FileExists(target)) runtime::fs::DeleteFile(target);

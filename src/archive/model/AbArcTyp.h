@@ -230,9 +230,6 @@ public:
   void SetTempDirectory(const std::string& value) { FTempDirectory = value; }
   // The route decoders report progress through (this archive's FireProgress).
   const TAbProgressCallback& ProgressRoute() const { return FProgressRoute; }
-  // An item ended by the user's abort leaves the archive unusable for the rest of
-  // the walk: the next item's RequireOpen then ends it.
-  void MarkInvalid() { FState = stInvalid; }
 
   TAbArchiveItemFailureEvent OnProcessItemFailure;
   TAbArchiveProgressEvent OnArchiveProgress;
