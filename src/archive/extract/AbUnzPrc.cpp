@@ -18,6 +18,8 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
+#include <typeinfo>
 #include <vector>
 
 #include <cstring>
@@ -70,8 +72,10 @@ uint16_t reverseCodeBits(uint16_t code) {
 }  // namespace
 
 // A Shannon-Fano tree of 64 or 256 entries as the implode format describes it, plus a
-// lookup by (bits taken, bits so far) that gives the same answer as scanning the
-// sorted entries for the first one of that length with that code.
+// table indexed by the next MaxBitLength input bits (first bit lowest) that gives what
+// reading one bit at a time would: the value of the first entry, in sorted order, of
+// the shortest length whose code those bits start with, and how many bits that took;
+// value 0 after MaxBitLength bits when nothing matches.
 struct TAbUnzipHelper::TShannonFanoTree {
   struct TEntry {
     uint16_t Code = 0;
@@ -81,8 +85,8 @@ struct TAbUnzipHelper::TShannonFanoTree {
   int32_t Count = 0;
   std::array<TEntry, 256> Entries{};
   int MaxBitLength = 0;
-  // Index (1 << length) | code; -1 where no entry of that length has that code.
-  std::vector<int16_t> Lookup = std::vector<int16_t>(size_t{1} << 17, -1);
+  // Value in the low byte, bits taken above it; 0 marks a slot not yet claimed.
+  std::vector<uint16_t> Table;
 };
 
 TAbUnzipHelper::TAbUnzipHelper(runtime::TStream& archiveStream, TAbZDecoder* decoder,
@@ -90,7 +94,8 @@ TAbUnzipHelper::TAbUnzipHelper(runtime::TStream& archiveStream, TAbZDecoder* dec
     : FOutStream(outStream),
       FCompressedSize(archiveStream.Size()),
       FDecoder(decoder),
-      FRing(std::make_unique<uint8_t[]>(kRingSize)),
+      // Only bytes already produced are ever read from the ring: no need to clear it.
+      FRing(std::make_unique_for_overwrite<uint8_t[]>(kRingSize)),
       FArchiveStream(&archiveStream) {}
 
 TAbUnzipHelper::~TAbUnzipHelper() = default;
@@ -164,7 +169,7 @@ uint32_t TAbUnzipHelper::GetBits(int n) {
 
 // ---- Output ------------------------------------------------------------------------
 
-void TAbUnzipHelper::PutByte(uint8_t value) {
+inline void TAbUnzipHelper::PutByte(uint8_t value) {
   FRing[static_cast<size_t>(FProduced & kRingMask)] = value;
   ++FProduced;
   if (FProduced - FBytesSent == kOutBufferSize || FProduced == FUncompressedSize) FlushOutput();
@@ -193,15 +198,34 @@ void TAbUnzipHelper::FlushOutput() {
       WritePending();
     FBytesSent = FProduced;
   }
-  if (FPercentSent != FBytesSent) {
-    FPercent = static_cast<uint8_t>(PercentOf(static_cast<int32_t>(FBytesSent), FUncompressedSize));
-    FPercentSent = FBytesSent;
+  if (FBytesSent >= FPercentLimit) UpdatePercent();
+  if (FPercent != FCurrentProgress && FReportsMatter) SendProgress();
+}
+
+// The percentage only grows with the bytes handed on, so it is worked out again only
+// once they reach the first count that gives another value.
+void TAbUnzipHelper::UpdatePercent() {
+  constexpr int64_t kLast = std::numeric_limits<int32_t>::max();
+  const auto percentAt = [this](int64_t sent) { return PercentOf(static_cast<int32_t>(sent), FUncompressedSize); };
+  const int32_t percent = percentAt(FBytesSent);
+  FPercent = static_cast<uint8_t>(percent);
+  if (FBytesSent < 0 || FBytesSent >= kLast || percentAt(kLast) == percent) {
+    FPercentLimit = FBytesSent >= 0 && FBytesSent < kLast ? std::numeric_limits<int64_t>::max() : FBytesSent + 1;
+    return;
   }
-  if (FPercent != FCurrentProgress) {
-    bool abort = false;
-    ReportProgress(FPercent, abort);
-    if (abort) throw EAbUserAbort();
+  int64_t low = FBytesSent;  // same percentage
+  int64_t high = kLast;      // another one
+  while (high - low > 1) {
+    const int64_t middle = low + (high - low) / 2;
+    (percentAt(middle) == percent ? low : high) = middle;
   }
+  FPercentLimit = high;
+}
+
+void TAbUnzipHelper::SendProgress() {
+  bool abort = false;
+  ReportProgress(FPercent, abort);
+  if (abort) throw EAbUserAbort();
 }
 
 // The last flush of an entry, also after a failure: everything produced reaches the
@@ -220,7 +244,7 @@ void TAbUnzipHelper::FinishOutput(TabSlidingWindowStream* window) {
 // Copies length bytes starting at output position source; positions before the
 // start of the output give zero bytes, and an overlapping copy repeats its pattern.
 void TAbUnzipHelper::CopyFromOutput(int64_t source, int32_t length) {
-  for (int32_t i = 0; i < length; ++i, ++source) {
+  for (int32_t i = 0; i < length;) {
     if (source < 0) {
       PutByte(0);
     } else if (FReadBackThroughWindow) {
@@ -234,8 +258,36 @@ void TAbUnzipHelper::CopyFromOutput(int64_t source, int32_t length) {
     } else {
       FlushOutput();
       PutByte(FRing[static_cast<size_t>(source & kRingMask)]);
+      ++i;
+      ++source;
+      i += CopyQuietRun(source, length - i);
+      continue;
     }
+    ++i;
+    ++source;
   }
+}
+
+// The bytes after the first of a copy each come with a flush of just the byte before
+// them. Such a flush does nothing but mark that byte handed on unless it crosses a
+// window chunk boundary, reaches the next percentage, has a report to make, or the
+// byte is the entry's last; up to the first of those the bytes are copied straight.
+// Returns how many were copied; source moves on by as many.
+int32_t TAbUnzipHelper::CopyQuietRun(int64_t& source, int32_t left) {
+  if (left <= 0 || !FWindowed || (FPercent != FCurrentProgress && FReportsMatter)) return 0;
+  const int64_t at = FProduced;  // the flush before the run's first byte is at this count
+  int64_t run = left;
+  const int64_t inChunk = at % kWindowChunk;
+  run = std::min(run, inChunk == 0 ? 0 : kWindowChunk - inChunk);
+  run = std::min(run, FPercentLimit - at);
+  if (FUncompressedSize > at) run = std::min<int64_t>(run, FUncompressedSize - 1 - at);
+  if (run <= 0) return 0;
+  uint8_t* ring = FRing.get();
+  for (int64_t k = 0; k < run; ++k, ++source)
+    ring[static_cast<size_t>((at + k) & kRingMask)] = ring[static_cast<size_t>(source & kRingMask)];
+  FProduced = at + run;
+  FBytesSent = FProduced - 1;
+  return static_cast<int32_t>(run);
 }
 
 // ---- Entry point -------------------------------------------------------------------
@@ -245,8 +297,10 @@ uint32_t TAbUnzipHelper::DecodeAll() {
   FCurByte = 0;
   FInCount = 0;
   FProduced = FBytesSent = FWritten = 0;
-  FPercentSent = -1;
+  FPercentLimit = 0;
   FInEof = false;
+  // Without a handler the plain report does nothing, so there is no need to call it.
+  FReportsMatter = FOnProgress || typeid(*this) != typeid(TAbUnzipHelper);
 
   std::unique_ptr<TabSlidingWindowStream> window;
   if (FCompressionMethod >= 2 && FCompressionMethod <= 6) window = std::make_unique<TabSlidingWindowStream>(FOutStream);
@@ -459,28 +513,68 @@ void TAbUnzipHelper::ReadShannonFanoTree(TShannonFanoTree& tree, int32_t count) 
     }
   }
 
-  std::fill(tree.Lookup.begin(), tree.Lookup.end(), int16_t{-1});
   tree.MaxBitLength = 0;
   for (auto* entry = first; entry != last; ++entry) {
     entry->Code = reverseCodeBits(entry->Code);
+    tree.MaxBitLength = std::max<int>(tree.MaxBitLength, entry->BitLength);
+  }
+  const size_t size = size_t{1} << tree.MaxBitLength;
+  tree.Table.assign(size, 0);
+  // Shortest lengths first. When an entry's first slot (its code itself) is taken, a
+  // shorter or equal code took every slot of it; otherwise all of them are free, so
+  // each slot is written once.
+  for (auto* entry = first; entry != last; ++entry) {
     const int length = entry->BitLength;
     if (length == 0) continue;
-    tree.MaxBitLength = std::max(tree.MaxBitLength, length);
     // A code with bits beyond its length never equals the bits read so far.
-    if ((entry->Code >> length) != 0) continue;
-    auto& slot = tree.Lookup[(size_t{1} << length) | entry->Code];
-    if (slot < 0) slot = entry->Value;
+    if ((entry->Code >> length) != 0 || tree.Table[entry->Code] != 0) continue;
+    const auto packed = static_cast<uint16_t>((length << 8) | entry->Value);
+    for (size_t slot = entry->Code; slot < size; slot += size_t{1} << length) tree.Table[slot] = packed;
   }
+  const auto noMatch = static_cast<uint16_t>(tree.MaxBitLength << 8);
+  for (auto& slot : tree.Table)
+    if (slot == 0) slot = noMatch;
 }
 
-// Reads one bit at a time; returns at the first length whose entries hold the bits
-// read, or 0 once the longest length has been read without a match.
+// Returns at the first length whose entries hold the bits read, or 0 once the longest
+// length has been read without a match. While the current input block holds every
+// bit that could be needed, one table look-up does it and the reader is moved on as
+// reading bit by bit would have left it; near the end of a block (where reading on
+// loads the next block, or at the end of input, yields meaningless bits) it reads
+// one bit at a time.
 uint32_t TAbUnzipHelper::DecodeSymbol(const TShannonFanoTree& tree) {
+  const int longest = tree.MaxBitLength;
+  if (longest == 0) return 0;
+  const int needed = longest > FBitsLeft ? (longest - FBitsLeft + 7) / 8 : 0;
+  if (FInPos - 1 + needed <= FInCount) {
+    uint32_t bits = FCurByte & ((1u << FBitsLeft) - 1);
+    for (int i = 0, have = FBitsLeft; i < needed; ++i, have += 8)
+      bits |= static_cast<uint32_t>(FInBuffer[FInPos - 1 + i]) << have;
+    const uint16_t found = tree.Table[bits & ((1u << longest) - 1)];
+    const int taken = found >> 8;
+    if (taken < FBitsLeft) {
+      FCurByte = static_cast<uint8_t>(FCurByte >> taken);
+      FBitsLeft -= taken;
+    } else {
+      const int fromNew = taken - FBitsLeft;
+      const int loaded = (fromNew + 7) / 8;
+      const int usedOfLast = fromNew - 8 * (loaded - 1);
+      if (loaded == 0 || usedOfLast == 8) {
+        FCurByte = 0;
+        FBitsLeft = 0;
+      } else {
+        FCurByte = static_cast<uint8_t>(FInBuffer[FInPos - 2 + loaded] >> usedOfLast);
+        FBitsLeft = 8 - usedOfLast;
+      }
+      FInPos += loaded;
+    }
+    return found & 0xFFu;
+  }
   uint32_t bits = 0;
-  for (int taken = 1; taken <= tree.MaxBitLength; ++taken) {
+  for (int taken = 1; taken <= longest; ++taken) {
     bits |= GetBits(1) << (taken - 1);
-    const int16_t value = tree.Lookup[(size_t{1} << taken) | bits];
-    if (value >= 0) return static_cast<uint32_t>(value);
+    const uint16_t found = tree.Table[bits];
+    if ((found >> 8) == taken) return found & 0xFFu;
   }
   return 0;
 }

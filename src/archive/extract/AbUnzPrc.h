@@ -80,9 +80,12 @@ private:
   uint32_t GetBits(int n);
   void PutByte(uint8_t value);
   void FlushOutput();
+  void UpdatePercent();
+  void SendProgress();
   void WritePending();
   void FinishOutput(TabSlidingWindowStream* window);
   void CopyFromOutput(int64_t source, int32_t length);
+  int32_t CopyQuietRun(int64_t& source, int32_t left);
 
   void Unshrink();
   void Unreduce();
@@ -119,8 +122,9 @@ private:
   int64_t FWritten = 0;
   bool FWindowed = false;
   bool FReadBackThroughWindow = false;
-  int64_t FPercentSent = -1;
+  int64_t FPercentLimit = 0;  // the bytes handed on at which FPercent must be worked out again
   uint8_t FPercent = 0;
+  bool FReportsMatter = true;
 
   // Input.
   uint8_t FInBuffer[kInBufferSize] = {};
