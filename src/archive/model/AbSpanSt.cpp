@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "AbExcept.h"
 #include "AbUtils.h"
@@ -12,6 +13,8 @@
 namespace {
 
 constexpr int32_t kMaxInt32 = 2147483647;
+// Small reads are served from a buffer of this size; larger ones bypass it.
+constexpr int32_t kReadBufferSize = 64 * 1024;
 
 bool isWritingMode(uint16_t mode) {
   return mode == runtime::fmCreate || (mode & runtime::fmOpenWrite) != 0;
@@ -29,6 +32,7 @@ TAbSpanStream::TAbSpanStream(const std::string& fileName, int32_t imageLimit, TA
   FOpenMode = openMode;
   if (!MediaReady(fileName) && FDirection == sdWriting) throw EAbException("Invalid Media");
   FImageStream = std::make_unique<runtime::TFileStream>(fileName, openMode);
+  if (FDirection == sdReading) resetReadCache();
 }
 
 TAbSpanStream::~TAbSpanStream() = default;
@@ -57,6 +61,7 @@ int32_t TAbSpanStream::requestNumber(int32_t index) const {
 
 void TAbSpanStream::switchReadImage(int32_t newIndex) {
   FImageStream.reset();
+  resetReadCache();
   FImageIndex = newIndex;
   FRequestCancelled = false;
   ImageRequest(*this, requestNumber(FImageIndex), FCurrentImageName, FRequestCancelled);
@@ -65,49 +70,95 @@ void TAbSpanStream::switchReadImage(int32_t newIndex) {
   if (!ready) throw EAbFileNotFound();
   if (FRequestCancelled) throw EAbUserAbort();
   FImageStream = std::make_unique<runtime::TFileStream>(FCurrentImageName, FOpenMode);
+  resetReadCache();
+}
+
+void TAbSpanStream::resetReadCache() {
+  FReadPosition = 0;
+  FFilePosition = 0;
+  FBufferStart = 0;
+  FBufferLength = 0;
+  FReadImageSize = FImageStream ? FImageStream->Size() : 0;
+  if (FImageStream) FFilePosition = FImageStream->Seek(0, runtime::soCurrent);
+}
+
+int32_t TAbSpanStream::readImage(uint8_t* buffer, int32_t count) {
+  int32_t done = 0;
+  while (done < count && FReadPosition < FReadImageSize) {
+    const int64_t bufferEnd = FBufferStart + FBufferLength;
+    if (FReadPosition >= FBufferStart && FReadPosition < bufferEnd) {
+      const auto n = static_cast<int32_t>(std::min<int64_t>(count - done, bufferEnd - FReadPosition));
+      std::memcpy(buffer + done, FReadBuffer.data() + (FReadPosition - FBufferStart), static_cast<size_t>(n));
+      FReadPosition += n;
+      done += n;
+      continue;
+    }
+    if (FFilePosition != FReadPosition)
+      FFilePosition = FImageStream->Seek(static_cast<int32_t>(FReadPosition), runtime::soBeginning);
+    if (count - done >= kReadBufferSize) {
+      // Large reads (entry data) go straight to the caller.
+      const int32_t n = FImageStream->Read(buffer + done, count - done);
+      if (n <= 0) break;
+      FFilePosition += n;
+      FReadPosition += n;
+      done += n;
+      continue;
+    }
+    FReadBuffer.resize(kReadBufferSize);
+    FBufferStart = FReadPosition;
+    FBufferLength = 0;
+    const int32_t n = FImageStream->Read(FReadBuffer.data(), kReadBufferSize);
+    if (n <= 0) break;
+    FBufferLength = n;
+    FFilePosition += n;
+  }
+  return done;
 }
 
 int32_t TAbSpanStream::Read(void* buffer, int32_t count) {
   // A stream opened for writing has nothing to give, and moving it to another image
   // would reopen (and so truncate) the image being written.
   if (FDirection == sdWriting) return 0;
-  if (FIgnoreSpanning) return FImageStream ? FImageStream->Read(buffer, count) : 0;
-  if (count > 0 && (!FImageStream || FImageStream->Position() >= FImageStream->Size())) {
+  auto* bytes = static_cast<uint8_t*>(buffer);
+  if (FIgnoreSpanning) return FImageStream && count > 0 ? readImage(bytes, count) : 0;
+  if (count > 0 && (!FImageStream || FReadPosition >= FReadImageSize)) {
     if (!ImageRequest) return 0;
     switchReadImage(FImageIndex + 1);
   }
-  return FImageStream ? FImageStream->Read(buffer, count) : 0;
+  return FImageStream && count > 0 ? readImage(bytes, count) : 0;
 }
 
-int32_t TAbSpanStream::Size() { return FImageStream ? FImageStream->Size() : 0; }
+int32_t TAbSpanStream::Size() {
+  if (!FImageStream) return 0;
+  return FDirection == sdReading ? static_cast<int32_t>(FReadImageSize) : FImageStream->Size();
+}
 
 int32_t TAbSpanStream::Seek(int32_t offset, runtime::TSeekOrigin origin) {
   if (!FImageStream) return 0;
-  const int32_t p0 = FImageStream->Position();
-  if (FDirection == sdWriting) return p0;
-  const int64_t size = FImageStream->Size();
+  if (FDirection == sdWriting) return FImageStream->Position();
+  const int64_t p0 = FReadPosition;
+  const int64_t size = FReadImageSize;
   int64_t target = p0;
   switch (origin) {
     case runtime::soBeginning: target = offset; break;
-    case runtime::soCurrent: target = int64_t{p0} + offset; break;
+    case runtime::soCurrent: target = p0 + offset; break;
     case runtime::soEnd: target = size + offset; break;
   }
   if (FIgnoreSpanning) target = std::clamp<int64_t>(target, 0, size);
-  if (target >= 0 && target <= size) return FImageStream->Seek(static_cast<int32_t>(target), runtime::soBeginning);
-  if (!ImageRequest) return p0;
+  if (target >= 0 && target <= size) return static_cast<int32_t>(FReadPosition = target);
+  if (!ImageRequest) return static_cast<int32_t>(p0);
   // Outside the image: move one image forward or back and land inside it, counting
   // the overshoot from the boundary that was crossed. Before the first image there
   // is nothing to ask for.
   if (target > size) {
     switchReadImage(FImageIndex + 1);
-    const int64_t inNext = std::clamp<int64_t>(target - size, 0, FImageStream->Size());
-    return FImageStream->Seek(static_cast<int32_t>(inNext), runtime::soBeginning);
+    FReadPosition = std::clamp<int64_t>(target - size, 0, FReadImageSize);
+    return static_cast<int32_t>(FReadPosition);
   }
-  if (FImageIndex == 0) return FImageStream->Seek(0, runtime::soBeginning);
+  if (FImageIndex == 0) return static_cast<int32_t>(FReadPosition = 0);
   switchReadImage(FImageIndex - 1);
-  const int64_t previousSize = FImageStream->Size();
-  const int64_t inPrevious = std::clamp<int64_t>(previousSize + target, 0, previousSize);
-  return FImageStream->Seek(static_cast<int32_t>(inPrevious), runtime::soBeginning);
+  FReadPosition = std::clamp<int64_t>(FReadImageSize + target, 0, FReadImageSize);
+  return static_cast<int32_t>(FReadPosition);
 }
 
 int32_t TAbSpanStream::roomLeft() {
@@ -178,10 +229,20 @@ int32_t TAbSpanStream::Write(const void* buffer, int32_t count) {
 
 void TAbSpanStream::SetSize(int32_t newSize) {
   if (!FImageStream) return;
+  if (FDirection == sdReading) {
+    // The file is about to change under the cache: put it where the cache says
+    // the stream stands, and measure it again afterwards.
+    FImageStream->Seek(static_cast<int32_t>(FReadPosition), runtime::soBeginning);
+  }
   if (newSize == 0) {
     FImageStream->SetSize(0);
-    return;
+  } else {
+    const int64_t limit = int64_t{FImageStream->Size()} + FreeSpaceOnDrive(FCurrentImageName);
+    FImageStream->SetSize(static_cast<int32_t>(std::min<int64_t>(newSize, std::max<int64_t>(limit, 0))));
   }
-  const int64_t limit = int64_t{FImageStream->Size()} + FreeSpaceOnDrive(FCurrentImageName);
-  FImageStream->SetSize(static_cast<int32_t>(std::min<int64_t>(newSize, std::max<int64_t>(limit, 0))));
+  if (FDirection == sdReading) {
+    const int64_t position = FImageStream->Seek(0, runtime::soCurrent);
+    resetReadCache();
+    FReadPosition = position;
+  }
 }

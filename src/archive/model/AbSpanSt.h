@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "runtime/streams.h"
 
@@ -75,6 +76,10 @@ private:
   // Writing: closes the current image and opens the next one; false when the
   // request was cancelled or nobody answers requests.
   bool nextImage();
+  // Reading: the image just opened (or none) becomes the one the cache describes.
+  void resetReadCache();
+  // Reading: up to count bytes at FReadPosition, all from the current image.
+  int32_t readImage(uint8_t* buffer, int32_t count);
 
   TAbSpanDirection FDirection = sdReading;
   TAbMediaKind FMediaKind = mkFixed;
@@ -90,4 +95,17 @@ private:
   bool FSwitchedImage = false;
   int32_t FWrittenOverall = 0;
   int32_t FTotalExpected = 0;
+
+  // Reading keeps the image's size and the stream's position here instead of asking
+  // the file for them on every call, and serves small reads (a directory record is
+  // read one field at a time) from a buffer: an archive of many small entries
+  // otherwise costs several system calls per field. Only this stream reads the image
+  // for them, so what the cache holds stays true: nothing but SetSize (which drops
+  // it) changes an image through a reading stream.
+  int64_t FReadPosition = 0;
+  int64_t FReadImageSize = 0;
+  int64_t FFilePosition = 0;  // where the file itself stands
+  std::vector<uint8_t> FReadBuffer;
+  int64_t FBufferStart = 0;
+  int32_t FBufferLength = 0;
 };

@@ -91,6 +91,39 @@ TEST_F(SpanFiles, SeekingPastTheEndContinuesInTheNextImage) {
   EXPECT_EQ(std::string(buffer, 4), "cond");
 }
 
+// The stream keeps its own position and size and reads ahead; whatever mix of seeks
+// and reads of any size a reader makes, it must see exactly what the file holds.
+TEST(SpanStream, ReadsAndSeeksSeeTheFileAsItIs) {
+  TempDir dir;
+  std::vector<uint8_t> bytes(300000);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 131 + (i >> 9));
+  testsupport::WriteNativeFile(dir.NativeJoin("big.zip"), bytes);
+  TAbSpanStream s(dir.Join("big.zip"), 0, mkFixed, runtime::fmOpenRead);
+  s.SetIgnoreSpanning(true);
+  EXPECT_EQ(s.Size(), 300000);
+  uint32_t seed = 7;
+  const auto next = [&seed](uint32_t bound) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % bound;
+  };
+  std::vector<uint8_t> got(200000);
+  int64_t position = 0;
+  for (int step = 0; step < 400; ++step) {
+    if (next(3) == 0) {
+      position = next(310000);
+      ASSERT_EQ(s.Seek(static_cast<int32_t>(position), runtime::soBeginning), std::min<int64_t>(position, 300000));
+      position = std::min<int64_t>(position, 300000);
+    }
+    // Mostly small reads, some larger than the read-ahead.
+    const int32_t count = static_cast<int32_t>(next(8) == 0 ? next(200000) : next(100));
+    const int32_t expected = static_cast<int32_t>(std::min<int64_t>(count, 300000 - position));
+    ASSERT_EQ(s.Read(got.data(), count), expected) << "step " << step;
+    ASSERT_TRUE(std::equal(got.begin(), got.begin() + expected, bytes.begin() + position)) << "step " << step;
+    position += expected;
+    ASSERT_EQ(s.Position(), position);
+  }
+}
+
 TEST(SpanStream, CreationNeedsAFullPath) {
   for (const char* name : {"part.zip", "dir\\part.zip"}) {
     try {
