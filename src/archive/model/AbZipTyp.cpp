@@ -84,6 +84,52 @@ uint32_t peekSignature(const uint8_t* p) {
 
 constexpr int32_t kEndRecordSize = 22;
 
+// Reads a source forward in large pieces and hands them out in small ones. Reading
+// past the source's end gives what reading the source would: nothing more. The
+// source is left somewhere ahead of Position(); seek it there when done.
+class TReadAhead : public runtime::TStream {
+public:
+  explicit TReadAhead(runtime::TStream& source) : FSource(source), FPosition(source.Position()) {}
+
+  int32_t Read(void* buffer, int32_t count) override {
+    auto* bytes = static_cast<uint8_t*>(buffer);
+    int32_t done = 0;
+    while (done < count) {
+      if (FAt == FLength) {
+        if (FBuffer.empty()) FBuffer.resize(kPiece);
+        FAt = 0;
+        FLength = std::max(FSource.Read(FBuffer.data(), kPiece), 0);
+        if (FLength == 0) break;
+      }
+      const int32_t n = std::min(count - done, FLength - FAt);
+      std::copy_n(FBuffer.data() + FAt, n, bytes + done);
+      FAt += n;
+      done += n;
+    }
+    FPosition += done;
+    return done;
+  }
+  int32_t Write(const void*, int32_t) override { return 0; }
+  int32_t Seek(int32_t offset, runtime::TSeekOrigin origin) override {
+    if (origin == runtime::soCurrent && offset == 0) return FPosition;
+    // Anything else drops what was read ahead.
+    if (origin == runtime::soCurrent) {
+      FSource.Seek(FPosition, runtime::soBeginning);
+    }
+    FPosition = FSource.Seek(offset, origin);
+    FAt = FLength = 0;
+    return FPosition;
+  }
+
+private:
+  static constexpr int32_t kPiece = 64 * 1024;
+  runtime::TStream& FSource;
+  int32_t FPosition;
+  std::vector<uint8_t> FBuffer;
+  int32_t FAt = 0;
+  int32_t FLength = 0;
+};
+
 }  // namespace
 
 // ---- Records ---------------------------------------------------------------------------
@@ -239,10 +285,9 @@ std::string TAbZipItem::StoredName() const {
   return runtime::fs::OemToAnsi(textUpToZero(FCentralRecord.FileName()));
 }
 
-void TAbZipItem::SetStoredName(const std::string& value) {
-  FStoredName = value;
-  FCentralRecord.AssignName(value);
-}
+// The name lives in the central record only (StoredName reads it from there); a
+// second copy in the base item would cost every long name another allocation.
+void TAbZipItem::SetStoredName(const std::string& value) { FCentralRecord.AssignName(value); }
 
 void TAbZipItem::SetUnpackedSize(int32_t value) {
   FUnpackedSize = value;
@@ -255,7 +300,6 @@ std::string TAbZipItem::ExtraData() const {
 
 void TAbZipItem::ReadCentral(runtime::TStream& stream) {
   FCentralRecord.ReadFrom(stream);
-  FStoredName = textUpToZero(FCentralRecord.FileName());
   FModTime = FCentralRecord.LastModFileTime;
   FModDate = FCentralRecord.LastModFileDate;
   LocalPath = StoredName();
@@ -607,6 +651,31 @@ void TAbZipArchive::ReadDirectory() {
   // The bytes between the directory offset and the end record decide how many
   // entries there are, not the end record's counts.
   int64_t read = 0;
+  const auto addItem = [&](runtime::TStream& source) {
+    auto item = std::make_unique<TAbZipItem>();
+    item->ReadCentral(source);
+    if (FHasStub) lowest = std::min(lowest, item->HeaderOffset());
+    item->PendingChange = pcNone;
+    ItemList().Append(item.release());
+    ++read;
+    const int64_t percent = FEndRecord.TotalEntries == 0 ? 0 : read * 100 / FEndRecord.TotalEntries;
+    bool abort = false;
+    FireArchiveProgress(static_cast<uint8_t>(std::min<int64_t>(percent, 255)), abort);
+    if (abort) {
+      SetState(stInvalid);
+      throw EAbUserAbort();
+    }
+  };
+
+  // A directory on one disk is read through a read-ahead buffer: read field by
+  // field from a file it costs a system call per field. Afterwards the stream stands
+  // where reading it directly would have left it.
+  if (!IsSpanSet() && stream->Position() < tail) {
+    TReadAhead reader(*stream);
+    while (reader.Position() < tail) addItem(reader);
+    stream->Seek(reader.Position(), runtime::soBeginning);
+  }
+
   for (;;) {
     stream = Stream();
     if (auto* span = dynamic_cast<TAbSpanStream*>(stream); span != nullptr && IsSpanSet())
@@ -619,19 +688,7 @@ void TAbZipArchive::ReadDirectory() {
       OpenVolume(FDiskIndex + 1);
       continue;
     }
-    auto item = std::make_unique<TAbZipItem>();
-    item->ReadCentral(*stream);
-    if (FHasStub) lowest = std::min(lowest, item->HeaderOffset());
-    item->PendingChange = pcNone;
-    ItemList().Append(item.release());
-    ++read;
-    const int64_t percent = FEndRecord.TotalEntries == 0 ? 0 : read * 100 / FEndRecord.TotalEntries;
-    bool abort = false;
-    FireArchiveProgress(static_cast<uint8_t>(std::min<int64_t>(percent, 255)), abort);
-    if (abort) {
-      SetState(stInvalid);
-      throw EAbUserAbort();
-    }
+    addItem(*stream);
   }
   bool ignored = false;
   FireArchiveProgress(100, ignored);

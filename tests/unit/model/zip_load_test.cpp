@@ -174,6 +174,35 @@ TEST(ZipLoad, ThousandsOfEntries) {
   for (int i = 0; i < 5000; ++i) ASSERT_EQ(m.Archive.ItemList().IndexOfName(entries[static_cast<size_t>(i)].Name), i);
 }
 
+// A directory far larger than what is read ahead at once, loaded from a file by name
+// and from a plain file stream: every record, also those cut by a piece boundary,
+// reads as it does from memory.
+TEST(ZipLoad, LargeDirectoryFromAFileReadsAsFromMemory) {
+  std::vector<modeltest::Entry> entries;
+  for (int i = 0; i < 3000; ++i) entries.push_back({"folder/entry-" + std::to_string(i * 7919) + ".dat", ""});
+  const std::vector<uint8_t> bytes = modeltest::BuildZip(entries);
+  testsupport::TempDir dir;
+  testsupport::WriteNativeFile(dir.NativeJoin("many.zip"), bytes);
+  MemoryArchive expected(bytes);
+  expected.Archive.LoadDirectory();
+  ASSERT_EQ(expected.Archive.ItemCount(), 3000);
+
+  const auto expectSame = [&](TAbZipArchive& archive) {
+    ASSERT_EQ(archive.ItemCount(), 3000);
+    for (int32_t i = 0; i < 3000; ++i) {
+      ASSERT_EQ(archive.Item(i)->StoredName(), entries[static_cast<size_t>(i)].Name);
+      ASSERT_EQ(archive.Item(i)->HeaderOffset(), expected.Archive.Item(i)->HeaderOffset());
+      ASSERT_EQ(archive.Item(i)->Crc(), expected.Archive.Item(i)->Crc());
+    }
+  };
+  auto byName = loadFile(dir.Join("many.zip"));
+  expectSame(*byName);
+  runtime::TFileStream file(dir.Join("many.zip"), runtime::fmOpenRead | runtime::fmShareDenyNone);
+  TAbZipArchive fromStream(&file, dir.Join("many.zip"));
+  fromStream.LoadDirectory();
+  expectSame(fromStream);
+}
+
 TEST(ZipLoad, EmptyStreamHasNoItemsAndNoError) {
   auto archive = loadFile(DataPath("model/empty-file.zip"));
   EXPECT_EQ(archive->ItemCount(), 0);
