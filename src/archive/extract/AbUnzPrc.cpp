@@ -724,7 +724,8 @@ void compareLocalHeader(const TAbZipLocalFileHeader& local, const TAbZipItem& it
 // ---- TAbBitBucketStream -------------------------------------------------------------
 
 TAbBitBucketStream::TAbBitBucketStream(int32_t bufferSize)
-    : FBuffer(static_cast<size_t>((bufferSize > 0 ? bufferSize : kBitBucketDefault) + kBitBucketSlack)) {}
+    : FBuffer(new uint8_t[static_cast<size_t>((bufferSize > 0 ? bufferSize : kBitBucketDefault) + kBitBucketSlack)]),
+      FBufferSize((bufferSize > 0 ? bufferSize : kBitBucketDefault) + kBitBucketSlack) {}
 
 int32_t TAbBitBucketStream::Write(const void* buffer, int32_t count) {
   const int32_t ring = BufferSize();
@@ -733,8 +734,8 @@ int32_t TAbBitBucketStream::Write(const void* buffer, int32_t count) {
   const auto* bytes = static_cast<const uint8_t*>(buffer);
   const int32_t at = FPosition % ring;
   const int32_t first = std::min(count, ring - at);
-  std::memcpy(FBuffer.data() + at, bytes, static_cast<size_t>(first));
-  std::memcpy(FBuffer.data(), bytes + first, static_cast<size_t>(count - first));
+  std::memcpy(FBuffer.get() + at, bytes, static_cast<size_t>(first));
+  std::memcpy(FBuffer.get(), bytes + first, static_cast<size_t>(count - first));
   FPosition += count;
   FSize = std::max(FSize, FPosition);
   return count;
@@ -748,8 +749,8 @@ int32_t TAbBitBucketStream::Read(void* buffer, int32_t count) {
   auto* bytes = static_cast<uint8_t*>(buffer);
   const int32_t at = FPosition % ring;
   const int32_t first = std::min(available, ring - at);
-  std::memcpy(bytes, FBuffer.data() + at, static_cast<size_t>(first));
-  std::memcpy(bytes + first, FBuffer.data(), static_cast<size_t>(available - first));
+  std::memcpy(bytes, FBuffer.get() + at, static_cast<size_t>(first));
+  std::memcpy(bytes + first, FBuffer.get(), static_cast<size_t>(available - first));
   FPosition += available;
   return available;
 }

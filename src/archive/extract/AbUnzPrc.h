@@ -162,10 +162,13 @@ public:
   int32_t Seek(int32_t offset, runtime::TSeekOrigin origin) override;
   int32_t Size() override { return FSize; }
 
-  int32_t BufferSize() const { return static_cast<int32_t>(FBuffer.size()); }
+  int32_t BufferSize() const { return FBufferSize; }
 
 private:
-  std::vector<uint8_t> FBuffer;
+  // Left uninitialised: only bytes written are ever read back, and a test of many
+  // small items would otherwise clear 33 KiB for each.
+  std::unique_ptr<uint8_t[]> FBuffer;
+  int32_t FBufferSize;
   int32_t FSize = 0;
   int32_t FPosition = 0;
 };
