@@ -175,6 +175,21 @@ inline void TAbUnzipHelper::PutByte(uint8_t value) {
   if (FProduced - FBytesSent == kOutBufferSize || FProduced == FUncompressedSize) FlushOutput();
 }
 
+// The bytes one by one through PutByte, with the flushes where those would come.
+// Strings are short, so a plain loop beats a call to memcpy.
+inline void TAbUnzipHelper::PutBytes(const uint8_t* bytes, int32_t count) {
+  uint8_t* ring = FRing.get();
+  while (count > 0) {
+    int64_t piece = std::min<int64_t>(count, FBytesSent + kOutBufferSize - FProduced);
+    if (FUncompressedSize > FProduced) piece = std::min<int64_t>(piece, FUncompressedSize - FProduced);
+    for (int64_t k = 0; k < piece; ++k) ring[static_cast<size_t>((FProduced + k) & kRingMask)] = bytes[k];
+    bytes += piece;
+    FProduced += piece;
+    count -= static_cast<int32_t>(piece);
+    if (FProduced - FBytesSent == kOutBufferSize || FProduced == FUncompressedSize) FlushOutput();
+  }
+}
+
 // Hands every produced byte not yet written to the writer, in pieces the window
 // takes whole, and runs the CRC over them.
 void TAbUnzipHelper::WritePending() {
@@ -334,7 +349,11 @@ uint32_t TAbUnzipHelper::DecodeAll() {
 void TAbUnzipHelper::Unshrink() {
   std::vector<int16_t> parent(kShrinkTableSize, kShrinkFreeCode);
   std::vector<uint8_t> character(kShrinkTableSize, 0);
-  std::vector<uint8_t> stack(kShrinkTableSize);
+  // A string is spelled from its last byte back, so it is built from the end of this
+  // buffer down and then handed on in one piece; one byte more than the longest
+  // string leaves room for its first byte.
+  std::vector<uint8_t> stack(kShrinkTableSize + 1);
+  const int stackEnd = kShrinkTableSize + 1;
   for (int code = 0; code < 256; ++code) {
     parent[static_cast<size_t>(code)] = 0;
     character[static_cast<size_t>(code)] = static_cast<uint8_t>(code);
@@ -379,10 +398,10 @@ void TAbUnzipHelper::Unshrink() {
     if (FInEof) break;
 
     const int newCode = code;
-    int depth = 0;
+    int top = stackEnd;
     auto push = [&](uint8_t value) {
-      if (depth == kShrinkTableSize) raiseCorrupt("Shrunk data is corrupt: string longer than the decoder's stack");
-      stack[static_cast<size_t>(depth++)] = value;
+      if (top == 1) raiseCorrupt("Shrunk data is corrupt: string longer than the decoder's stack");
+      stack[static_cast<size_t>(--top)] = value;
     };
     if (parent[static_cast<size_t>(code)] == kShrinkFreeCode) {
       push(lastCharacter);
@@ -400,8 +419,8 @@ void TAbUnzipHelper::Unshrink() {
       }
     }
     lastCharacter = character[static_cast<size_t>(code)];
-    PutByte(lastCharacter);
-    while (depth > 0) PutByte(stack[static_cast<size_t>(--depth)]);
+    stack[static_cast<size_t>(--top)] = lastCharacter;
+    PutBytes(stack.data() + top, stackEnd - top);
 
     if (nextFree < kShrinkCodeLimit) {
       parent[static_cast<size_t>(nextFree)] = static_cast<int16_t>(oldCode);

@@ -79,6 +79,7 @@ private:
   void LoadNextByte();
   uint32_t GetBits(int n);
   void PutByte(uint8_t value);
+  void PutBytes(const uint8_t* bytes, int32_t count);
   void FlushOutput();
   void UpdatePercent();
   void SendProgress();
