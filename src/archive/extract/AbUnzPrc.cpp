@@ -298,8 +298,18 @@ int32_t TAbUnzipHelper::CopyQuietRun(int64_t& source, int32_t left) {
   if (FUncompressedSize > at) run = std::min<int64_t>(run, FUncompressedSize - 1 - at);
   if (run <= 0) return 0;
   uint8_t* ring = FRing.get();
-  for (int64_t k = 0; k < run; ++k, ++source)
-    ring[static_cast<size_t>((at + k) & kRingMask)] = ring[static_cast<size_t>(source & kRingMask)];
+  const auto to = static_cast<size_t>(at & kRingMask);
+  const auto from = static_cast<size_t>(source & kRingMask);
+  const auto length = static_cast<size_t>(run);
+  constexpr auto kRingBytes = static_cast<size_t>(kRingSize);
+  if (at - source >= run && to + length <= kRingBytes && from + length <= kRingBytes) {
+    std::memcpy(ring + to, ring + from, length);  // no overlap, no wrap
+    source += run;
+  } else {
+    // Overlapping copies repeat their pattern byte by byte.
+    for (int64_t k = 0; k < run; ++k, ++source)
+      ring[static_cast<size_t>((at + k) & kRingMask)] = ring[static_cast<size_t>(source & kRingMask)];
+  }
   FProduced = at + run;
   FBytesSent = FProduced - 1;
   return static_cast<int32_t>(run);
@@ -791,7 +801,8 @@ int32_t TAbBitBucketStream::Seek(int32_t offset, runtime::TSeekOrigin origin) {
   }
   // Only what the ring still holds can be stood on again; the position of a seek
   // that does not move is always valid.
-  if (target != FPosition && (target <= static_cast<int64_t>(FSize) - BufferSize() || target > FSize))
+  // A young stream holds less than its ring: nothing lies before its first byte.
+  if (target != FPosition && (target < 0 || target <= static_cast<int64_t>(FSize) - BufferSize() || target > FSize))
     throw EAbBBSSeekOutsideBuffer();
   FPosition = static_cast<int32_t>(target);
   return FPosition;

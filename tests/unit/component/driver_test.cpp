@@ -370,4 +370,12 @@ TEST(BitBucket, KeepsTheLastBytesAndCountsAll) {
   EXPECT_EQ(bucket.Write(big.data(), 33792), 33792);
 }
 
+TEST(BitBucket, RefusesPositionsBeforeItsFirstByte) {
+  TAbBitBucketStream bucket(0);
+  bucket.WriteBuffer("abc", 3);
+  EXPECT_THROW(bucket.Seek(-5, runtime::soBeginning), EAbBBSSeekOutsideBuffer);
+  EXPECT_THROW(bucket.Seek(-4, runtime::soEnd), EAbBBSSeekOutsideBuffer);
+  EXPECT_EQ(bucket.Seek(0, runtime::soBeginning), 0);
+}
+
 }  // namespace
