@@ -171,6 +171,14 @@ INSTANTIATE_TEST_SUITE_P(
                     ToolBadCase{"empty-file.zip", {}, 0, {}}),
     [](const testing::TestParamInfo<ToolBadCase>& param) { return "case" + std::to_string(param.index); });
 
+TEST(Tool, SaysWhenAnArchiveIsZip64) {
+  const ToolRun zip64 = runTool({"-t", fixture("zip64-forced.zip")});
+  EXPECT_EQ(zip64.Exit, 2);
+  EXPECT_NE(zip64.Output.find("(ZIP64 archives are not supported)"), std::string::npos) << zip64.Output;
+  const ToolRun truncated = runTool({"-t", fixture("trunc-in-central-dir.zip")});
+  EXPECT_EQ(truncated.Output.find("ZIP64"), std::string::npos) << truncated.Output;
+}
+
 TEST(Tool, NeverWritesOutsideTheTarget) {
   testsupport::TempDir outer;
   const fs::path target = fs::path(outer.NativePath()) / "target";

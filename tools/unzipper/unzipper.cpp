@@ -196,6 +196,25 @@ protected:
   }
 };
 
+// The engine reads the classic layout only, and a ZIP64 archive fails there as an
+// invalid file. Users deserve to know why, so the tool looks for the ZIP64 end locator
+// that sits right before the classic end record.
+bool looksLikeZip64(const std::string& name) {
+  try {
+    runtime::TFileStream file(name, runtime::fmOpenRead | runtime::fmShareDenyNone);
+    const int32_t size = file.Size();
+    const int32_t tail = size < 65535 + 22 + 20 ? size : 65535 + 22 + 20;
+    std::vector<uint8_t> bytes(static_cast<size_t>(tail));
+    file.Seek(size - tail, runtime::soBeginning);
+    file.ReadBuffer(bytes.data(), tail);
+    for (int32_t at = tail - 22; at >= 20; --at) {
+      if (std::memcmp(&bytes[at], "PK\x05\x06", 4) == 0) return std::memcmp(&bytes[at - 20], "PK\x06\x07", 4) == 0;
+    }
+  } catch (const std::exception&) {
+  }
+  return false;
+}
+
 class Tool {
 public:
   explicit Tool(const Options& options)
@@ -213,7 +232,8 @@ public:
       configure();
       FUnZipper.OpenArchiveFile(archive);
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "unzipper: %s: %s\n", FOptions.archive.c_str(), e.what());
+      std::fprintf(stderr, "unzipper: %s: %s%s\n", FOptions.archive.c_str(), e.what(),
+                   looksLikeZip64(archive) ? " (ZIP64 archives are not supported)" : "");
       return kExitFatal;
     }
     try {
