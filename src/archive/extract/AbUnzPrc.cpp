@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <limits>
 #include <typeinfo>
 #include <vector>
@@ -147,7 +148,10 @@ void TAbUnzipHelper::LoadNextByte() {
   FBitsLeft = 8;
 }
 
-uint32_t TAbUnzipHelper::GetBits(int n) {
+// The one-byte-at-a-time reader. Past the end of the input it goes on with what is
+// left in the current byte (a byte whose bits were all taken repeats as it was when
+// the next one was wanted), and the decoders' outputs may depend on those bits.
+uint32_t TAbUnzipHelper::GetBitsByByte(int n) {
   if (FBitsLeft == 0) LoadNextByte();
   if (n < FBitsLeft) {
     const uint32_t result = FCurByte & ((1u << n) - 1);
@@ -164,7 +168,62 @@ uint32_t TAbUnzipHelper::GetBits(int n) {
   const int kept = FBitsLeft;
   const uint32_t keptBits = FCurByte;
   LoadNextByte();
-  return (GetBits(n - kept) << kept) | keptBits;
+  return (GetBitsByByte(n - kept) << kept) | keptBits;
+}
+
+// Between reads the byte reader never holds a whole untouched byte: it has loaded
+// every byte up to the one holding the next bit and keeps that byte's untaken bits,
+// or none at a byte boundary. So the bits taken from the block say all of its state.
+void TAbUnzipHelper::ToByteState() {
+  if (FByteView) return;
+  const int32_t loaded = (FBitPos + 7) >> 3;
+  FInPos = loaded + 1;
+  FBitsLeft = loaded * 8 - FBitPos;
+  FCurByte = FBitsLeft == 0 ? 0 : static_cast<uint8_t>(FInBuffer[loaded - 1] >> (8 - FBitsLeft));
+}
+
+void TAbUnzipHelper::FromByteState() {
+  if (FInEof || FReferenceDecoding) {
+    FByteView = true;
+    FBitPos = FInBits = 0;
+    return;
+  }
+  FBitPos = (FInPos - 1) * 8 - FBitsLeft;
+  FInBits = FInCount * 8;
+}
+
+// The next bits of the current block, first bit lowest; at least 57 of them are
+// real when the block has that many left, the rest is whatever follows in memory.
+inline uint64_t TAbUnzipHelper::PeekBits() const {
+  const uint8_t* p = FInBuffer + (FBitPos >> 3);
+  uint64_t word;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&word, p, sizeof word);
+  } else {
+    word = 0;
+    for (int i = 7; i >= 0; --i) word = (word << 8) | p[i];
+  }
+  return word >> (FBitPos & 7);
+}
+
+// Reads that the block can serve take a word from it; the rest (the block's last
+// bits, loading the next block, the end of the input) go the byte way, so blocks
+// are read and the end of the input is noticed exactly when reading byte by byte
+// would.
+inline uint32_t TAbUnzipHelper::GetBits(int n) {
+  if (FInBits - FBitPos >= n) {
+    const auto result = static_cast<uint32_t>(PeekBits()) & ((1u << n) - 1);
+    FBitPos += n;
+    return result;
+  }
+  return GetBitsSlow(n);
+}
+
+uint32_t TAbUnzipHelper::GetBitsSlow(int n) {
+  ToByteState();
+  const uint32_t result = GetBitsByByte(n);
+  FromByteState();
+  return result;
 }
 
 // ---- Output ------------------------------------------------------------------------
@@ -209,7 +268,7 @@ void TAbUnzipHelper::FlushOutput() {
     // The window passes a chunk on to the output stream only when it fills; holding
     // bytes back from it changes nothing outside unless such a chunk boundary is
     // crossed, so that is when they must go.
-    if (!FWindowed || FReadBackThroughWindow || FProduced / kWindowChunk != FBytesSent / kWindowChunk)
+    if (!FWindowed || FReferenceDecoding || FProduced / kWindowChunk != FBytesSent / kWindowChunk)
       WritePending();
     FBytesSent = FProduced;
   }
@@ -262,7 +321,7 @@ void TAbUnzipHelper::CopyFromOutput(int64_t source, int32_t length) {
   for (int32_t i = 0; i < length;) {
     if (source < 0) {
       PutByte(0);
-    } else if (FReadBackThroughWindow) {
+    } else if (FReferenceDecoding) {
       FlushOutput();
       const int32_t here = FOutWriter->Position();
       FOutWriter->Seek(static_cast<int32_t>(source), runtime::soBeginning);
@@ -321,6 +380,8 @@ uint32_t TAbUnzipHelper::DecodeAll() {
   FBitsLeft = 0;
   FCurByte = 0;
   FInCount = 0;
+  FBitPos = FInBits = 0;
+  FByteView = FReferenceDecoding;
   FProduced = FBytesSent = FWritten = 0;
   FPercentLimit = 0;
   FInEof = false;
@@ -566,46 +627,44 @@ void TAbUnzipHelper::ReadShannonFanoTree(TShannonFanoTree& tree, int32_t count) 
 }
 
 // Returns at the first length whose entries hold the bits read, or 0 once the longest
-// length has been read without a match. While the current input block holds every
-// bit that could be needed, one table look-up does it and the reader is moved on as
-// reading bit by bit would have left it; near the end of a block (where reading on
-// loads the next block, or at the end of input, yields meaningless bits) it reads
-// one bit at a time.
-uint32_t TAbUnzipHelper::DecodeSymbol(const TShannonFanoTree& tree) {
+// length has been read without a match. While the current block holds every bit that
+// could be needed, one table look-up does it; otherwise (the block's last bits, the
+// next block, the end of the input) it reads one bit at a time.
+inline uint32_t TAbUnzipHelper::DecodeSymbol(const TShannonFanoTree& tree) {
   const int longest = tree.MaxBitLength;
-  if (longest == 0) return 0;
-  const int needed = longest > FBitsLeft ? (longest - FBitsLeft + 7) / 8 : 0;
-  if (FInPos - 1 + needed <= FInCount) {
-    uint32_t bits = FCurByte & ((1u << FBitsLeft) - 1);
-    for (int i = 0, have = FBitsLeft; i < needed; ++i, have += 8)
-      bits |= static_cast<uint32_t>(FInBuffer[FInPos - 1 + i]) << have;
-    const uint16_t found = tree.Table[bits & ((1u << longest) - 1)];
-    const int taken = found >> 8;
-    if (taken < FBitsLeft) {
-      FCurByte = static_cast<uint8_t>(FCurByte >> taken);
-      FBitsLeft -= taken;
-    } else {
-      const int fromNew = taken - FBitsLeft;
-      const int loaded = (fromNew + 7) / 8;
-      const int usedOfLast = fromNew - 8 * (loaded - 1);
-      if (loaded == 0 || usedOfLast == 8) {
-        FCurByte = 0;
-        FBitsLeft = 0;
-      } else {
-        FCurByte = static_cast<uint8_t>(FInBuffer[FInPos - 2 + loaded] >> usedOfLast);
-        FBitsLeft = 8 - usedOfLast;
-      }
-      FInPos += loaded;
-    }
+  if (FInBits - FBitPos >= longest) {
+    const uint16_t found = tree.Table[static_cast<size_t>(PeekBits() & ((uint64_t{1} << longest) - 1))];
+    FBitPos += found >> 8;
     return found & 0xFFu;
   }
+  return FReferenceDecoding ? DecodeSymbolByEntries(tree) : DecodeSymbolByBit(tree);
+}
+
+uint32_t TAbUnzipHelper::DecodeSymbolByBit(const TShannonFanoTree& tree) {
   uint32_t bits = 0;
-  for (int taken = 1; taken <= longest; ++taken) {
+  for (int taken = 1; taken <= tree.MaxBitLength; ++taken) {
     bits |= GetBits(1) << (taken - 1);
     const uint16_t found = tree.Table[bits];
     if ((found >> 8) == taken) return found & 0xFFu;
   }
   return 0;
+}
+
+// The plain way, without the table: after each bit, the entries of exactly that many
+// bits (in sorted order) are compared with the bits read so far.
+uint32_t TAbUnzipHelper::DecodeSymbolByEntries(const TShannonFanoTree& tree) {
+  const auto count = static_cast<size_t>(tree.Count);
+  uint32_t accumulated = 0;
+  int taken = 0;
+  size_t index = 0;
+  for (;;) {
+    accumulated |= GetBits(1) << taken;
+    ++taken;
+    while (index < count && tree.Entries[index].BitLength < taken) ++index;
+    for (; index < count && tree.Entries[index].BitLength == taken; ++index)
+      if (tree.Entries[index].Code == accumulated) return tree.Entries[index].Value;
+    if (index == count) return 0;
+  }
 }
 
 void TAbUnzipHelper::Explode() {

@@ -69,7 +69,7 @@ struct Decoded {
 };
 
 struct DecodeOptions {
-  bool ReadBack = false;
+  bool Reference = false;
   int AbortAtReport = 0;  // 1-based; 0 never aborts
 };
 
@@ -87,7 +87,7 @@ Decoded DecodeEntry(const std::vector<uint8_t>& zip, const ZipEntry& entry, cons
   helper.SetCompressionMethod(static_cast<uint8_t>(entry.Method));
   helper.SetDictionarySize(entry.Flags & 2 ? 2 : 1);
   helper.SetShannonFanoTreeCount(entry.Flags & 4 ? 3 : 2);
-  helper.SetReadBackThroughWindow(options.ReadBack);
+  helper.SetReferenceDecoding(options.Reference);
   int reports = 0;
   helper.SetOnProgress([&](uint8_t percent, bool& abort) {
     result.Log.push_back("progress " + std::to_string(percent));
@@ -146,10 +146,12 @@ TEST_P(LegacyFixture, DecodesByteExact) {
   }
 }
 
-// Copies served from memory must look exactly like copies read back through the
-// window: the same writes reach the output stream, interleaved the same way with
-// the same progress reports, and an abort leaves the same bytes behind.
-TEST_P(LegacyFixture, FastCopiesMatchReadingBackThroughTheWindow) {
+// The fast decoding (words from the input, table look-ups, copies served from
+// memory) must look exactly like the reference (a byte and a bit at a time, copies
+// read back through the window): the same writes reach the output stream,
+// interleaved the same way with the same progress reports, and an abort leaves the
+// same bytes behind.
+TEST_P(LegacyFixture, FastDecodingMatchesTheReference) {
   const ManifestRow& row = GetParam();
   const auto& zip = ArchiveBytes(row.Archive);
   const ZipEntry entry = FindEntry(zip, row.Entry);
@@ -158,6 +160,30 @@ TEST_P(LegacyFixture, FastCopiesMatchReadingBackThroughTheWindow) {
     const Decoded reference = DecodeEntry(zip, entry, row.Password, {true, abortAt});
     EXPECT_EQ(fast.Log, reference.Log) << "abort at report " << abortAt;
     EXPECT_TRUE(fast.Bytes == reference.Bytes) << "abort at report " << abortAt;
+  }
+}
+
+// An entry cut short goes on with meaningless bits until the decoder notices the end,
+// and what those bits make still reaches the output; the fast reader must hand out
+// the same bits as the byte reader there, and notice the end at the same read. The
+// cuts fall around the 4 KiB input blocks, where the fast reader hands over to the
+// byte reader, and just before the real end.
+TEST_P(LegacyFixture, CutShortEndsLikeTheReference) {
+  const ManifestRow& row = GetParam();
+  const auto& zip = ArchiveBytes(row.Archive);
+  const ZipEntry full = FindEntry(zip, row.Entry);
+  const int32_t header = full.Flags & 1 ? 12 : 0;
+  for (int32_t cut : {1, 2, 3, 7, 100, 4095, 4096, 4097, 8191, 8193, -3, -2, -1}) {
+    ZipEntry entry = full;
+    const int32_t data = full.CompressedSize - header;
+    const int32_t kept = cut > 0 ? cut : data + cut;
+    if (kept <= 0 || kept >= data) continue;
+    entry.CompressedSize = header + kept;
+    const Decoded fast = DecodeEntry(zip, entry, row.Password, {false, 0});
+    const Decoded reference = DecodeEntry(zip, entry, row.Password, {true, 0});
+    EXPECT_EQ(fast.Log, reference.Log) << "cut to " << kept;
+    EXPECT_TRUE(fast.Bytes == reference.Bytes) << "cut to " << kept;
+    EXPECT_EQ(fast.Crc, reference.Crc) << "cut to " << kept;
   }
 }
 
