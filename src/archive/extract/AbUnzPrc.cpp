@@ -356,22 +356,53 @@ int32_t TAbUnzipHelper::CopyQuietRun(int64_t& source, int32_t left) {
   run = std::min(run, FPercentLimit - at);
   if (FUncompressedSize > at) run = std::min<int64_t>(run, FUncompressedSize - 1 - at);
   if (run <= 0) return 0;
-  uint8_t* ring = FRing.get();
-  const auto to = static_cast<size_t>(at & kRingMask);
-  const auto from = static_cast<size_t>(source & kRingMask);
-  const auto length = static_cast<size_t>(run);
-  constexpr auto kRingBytes = static_cast<size_t>(kRingSize);
-  if (at - source >= run && to + length <= kRingBytes && from + length <= kRingBytes) {
-    std::memcpy(ring + to, ring + from, length);  // no overlap, no wrap
-    source += run;
-  } else {
-    // Overlapping copies repeat their pattern byte by byte.
-    for (int64_t k = 0; k < run; ++k, ++source)
-      ring[static_cast<size_t>((at + k) & kRingMask)] = ring[static_cast<size_t>(source & kRingMask)];
-  }
+  CopyInRing(at, source, run);
+  source += run;
   FProduced = at + run;
   FBytesSent = FProduced - 1;
   return static_cast<int32_t>(run);
+}
+
+// Copies length bytes from ring position source to at (source before at), an
+// overlapping copy repeating its pattern. Where neither side wraps, whole words are
+// moved: a word read never reaches bytes of the same copy not yet written when the
+// distance is at least a word, and the few bytes written past the end lie ahead of
+// everything produced, in ring space nothing still needs.
+inline void TAbUnzipHelper::CopyInRing(int64_t at, int64_t source, int64_t length) {
+  uint8_t* ring = FRing.get();
+  const auto to = static_cast<size_t>(at & kRingMask);
+  const auto from = static_cast<size_t>(source & kRingMask);
+  const auto count = static_cast<size_t>(length);
+  constexpr auto kRingBytes = static_cast<size_t>(kRingSize);
+  constexpr size_t kWord = 8;
+  if (at - source >= static_cast<int64_t>(kWord) && to + count + kWord <= kRingBytes &&
+      from + count + kWord <= kRingBytes) {
+    for (size_t k = 0; k < count; k += kWord) std::memcpy(ring + to + k, ring + from + k, kWord);
+  } else if (to + count <= kRingBytes && from + count <= kRingBytes) {
+    for (size_t k = 0; k < count; ++k) ring[to + k] = ring[from + k];
+  } else {
+    for (int64_t k = 0; k < length; ++k)
+      ring[static_cast<size_t>((at + k) & kRingMask)] = ring[static_cast<size_t>((source + k) & kRingMask)];
+  }
+}
+
+// A copy is quiet when none of the flushes before its bytes (nor the one after its
+// last) would do more than mark bytes handed on: none crosses a window chunk
+// boundary, reaches the next percentage or has a report to make, and the entry's
+// size is not reached inside it. Such a copy is just moved in the ring; anything
+// else goes byte by byte.
+inline void TAbUnzipHelper::CopyMatch(int64_t source, int32_t length) {
+  const int64_t at = FProduced;
+  const int64_t last = at + length - 1;  // the flush before the last byte is at this count
+  if (source >= 0 && length > 0 && FWindowed && !FReferenceDecoding &&
+      (FPercent == FCurrentProgress || !FReportsMatter) && last < FPercentLimit &&
+      FBytesSent / kWindowChunk == last / kWindowChunk && (at >= FUncompressedSize || last + 1 < FUncompressedSize)) {
+    CopyInRing(at, source, length);
+    FProduced = last + 1;
+    FBytesSent = last;
+    return;
+  }
+  CopyFromOutput(source, length);
 }
 
 // ---- Entry point -------------------------------------------------------------------
@@ -555,7 +586,7 @@ void TAbUnzipHelper::Unreduce() {
       default: {
         if (factor < 1 || factor > 4) throw EAbZipInvalidFactor();
         const int distance = ((v >> (8 - factor)) * 256) + symbol + 1;
-        CopyFromOutput(FProduced - distance, length + 3);
+        CopyMatch(FProduced - distance, length + 3);
         state = 0;
         break;
       }
@@ -681,7 +712,52 @@ void TAbUnzipHelper::Explode() {
   ReadShannonFanoTree(*distances, 64);
   const int32_t minimumMatch = literalTree ? 3 : 2;
 
+  // While the block holds the bits of the longest possible symbol, one word from it
+  // decodes the whole symbol; otherwise each part is read on its own.
+  const int literalBits = 1 + (literalTree ? literals->MaxBitLength : 8);
+  const int matchBits = 1 + lowDistanceBits + distances->MaxBitLength + lengths->MaxBitLength + 8;
+  const int symbolBits = std::max(literalBits, matchBits);
+  const uint16_t* literalTable = literalTree ? literals->Table.data() : nullptr;
+  const uint64_t literalMask = literalTree ? (uint64_t{1} << literals->MaxBitLength) - 1 : 0xFF;
+  const uint16_t* distanceTable = distances->Table.data();
+  const uint64_t distanceMask = (uint64_t{1} << distances->MaxBitLength) - 1;
+  const uint16_t* lengthTable = lengths->Table.data();
+  const uint64_t lengthMask = (uint64_t{1} << lengths->MaxBitLength) - 1;
+  const uint64_t lowMask = (uint64_t{1} << lowDistanceBits) - 1;
+
   while (!FInEof && FProduced < FUncompressedSize) {
+    if (FInBits - FBitPos >= symbolBits) {
+      uint64_t bits = PeekBits();
+      if (bits & 1) {
+        bits >>= 1;
+        if (literalTable) {
+          const uint16_t found = literalTable[bits & literalMask];
+          FBitPos += 1 + (found >> 8);
+          PutByte(static_cast<uint8_t>(found));
+        } else {
+          FBitPos += 9;
+          PutByte(static_cast<uint8_t>(bits));
+        }
+        continue;
+      }
+      bits >>= 1;
+      const auto low = static_cast<uint32_t>(bits & lowMask);
+      bits >>= lowDistanceBits;
+      const uint16_t distance = distanceTable[bits & distanceMask];
+      bits >>= distance >> 8;
+      const uint16_t lengthFound = lengthTable[bits & lengthMask];
+      bits >>= lengthFound >> 8;
+      auto length = static_cast<int32_t>(lengthFound & 0xFF);
+      int used = 1 + lowDistanceBits + (distance >> 8) + (lengthFound >> 8);
+      if (length == 63) {
+        length += static_cast<int32_t>(bits & 0xFF);
+        used += 8;
+      }
+      FBitPos += used;
+      CopyMatch(FProduced - ((static_cast<uint32_t>(distance & 0xFF) << lowDistanceBits) | low) - 1,
+                length + minimumMatch);
+      continue;
+    }
     if (GetBits(1) == 1) {
       PutByte(static_cast<uint8_t>(literalTree ? DecodeSymbol(*literals) : GetBits(8)));
     } else {
@@ -690,7 +766,7 @@ void TAbUnzipHelper::Explode() {
       auto length = static_cast<int32_t>(DecodeSymbol(*lengths));
       if (length == 63) length += static_cast<int32_t>(GetBits(8));
       length += minimumMatch;
-      CopyFromOutput(FProduced - distance - 1, length);
+      CopyMatch(FProduced - distance - 1, length);
     }
   }
 }

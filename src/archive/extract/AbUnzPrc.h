@@ -93,6 +93,8 @@ private:
   void WritePending();
   void FinishOutput(TabSlidingWindowStream* window);
   void CopyFromOutput(int64_t source, int32_t length);
+  void CopyMatch(int64_t source, int32_t length);
+  void CopyInRing(int64_t at, int64_t source, int64_t length);
   int32_t CopyQuietRun(int64_t& source, int32_t left);
 
   void Unshrink();
