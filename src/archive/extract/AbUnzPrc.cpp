@@ -194,8 +194,8 @@ void TAbUnzipHelper::FromByteState() {
 
 // The next bits of the current block, first bit lowest; at least 57 of them are
 // real when the block has that many left, the rest is whatever follows in memory.
-inline uint64_t TAbUnzipHelper::PeekBits() const {
-  const uint8_t* p = FInBuffer + (FBitPos >> 3);
+static inline uint64_t peekBitsAt(const uint8_t* buffer, int32_t bitPos) {
+  const uint8_t* p = buffer + (bitPos >> 3);
   uint64_t word;
   if constexpr (std::endian::native == std::endian::little) {
     std::memcpy(&word, p, sizeof word);
@@ -203,8 +203,10 @@ inline uint64_t TAbUnzipHelper::PeekBits() const {
     word = 0;
     for (int i = 7; i >= 0; --i) word = (word << 8) | p[i];
   }
-  return word >> (FBitPos & 7);
+  return word >> (bitPos & 7);
 }
+
+inline uint64_t TAbUnzipHelper::PeekBits() const { return peekBitsAt(FInBuffer, FBitPos); }
 
 // Reads that the block can serve take a word from it; the rest (the block's last
 // bits, loading the next block, the end of the input) go the byte way, so blocks
@@ -238,6 +240,17 @@ inline void TAbUnzipHelper::PutByte(uint8_t value) {
 // Strings are short, so a plain loop beats a call to memcpy.
 inline void TAbUnzipHelper::PutBytes(const uint8_t* bytes, int32_t count) {
   uint8_t* ring = FRing.get();
+  // Mostly the string ends before any flush point and fits before the ring's end:
+  // then it is moved by words (the caller's bytes may be read a word past their end,
+  // and the bytes written past the string lie ahead of everything produced).
+  const auto to = static_cast<size_t>(FProduced & kRingMask);
+  if (FProduced + count - FBytesSent < kOutBufferSize &&
+      (FProduced >= FUncompressedSize || FProduced + count < FUncompressedSize) &&
+      to + static_cast<size_t>(count) + 8 <= static_cast<size_t>(kRingSize)) {
+    for (int32_t k = 0; k < count; k += 8) std::memcpy(ring + to + static_cast<size_t>(k), bytes + k, 8);
+    FProduced += count;
+    return;
+  }
   while (count > 0) {
     int64_t piece = std::min<int64_t>(count, FBytesSent + kOutBufferSize - FProduced);
     if (FUncompressedSize > FProduced) piece = std::min<int64_t>(piece, FUncompressedSize - FProduced);
@@ -449,35 +462,38 @@ uint32_t TAbUnzipHelper::DecodeAll() {
 // ---- Shrink (method 1) -------------------------------------------------------------
 
 void TAbUnzipHelper::Unshrink() {
-  std::vector<int16_t> parent(kShrinkTableSize, kShrinkFreeCode);
-  std::vector<uint8_t> character(kShrinkTableSize, 0);
+  // Parent and character of a code side by side: a string's walk touches one entry
+  // per byte.
+  struct TShrinkCode {
+    int16_t Parent;
+    uint8_t Character;
+  };
+  std::vector<TShrinkCode> table(kShrinkTableSize, TShrinkCode{kShrinkFreeCode, 0});
   // A string is spelled from its last byte back, so it is built from the end of this
   // buffer down and then handed on in one piece; one byte more than the longest
-  // string leaves room for its first byte.
-  std::vector<uint8_t> stack(kShrinkTableSize + 1);
+  // string leaves room for its first byte, and a word more lets it be read by words.
+  std::vector<uint8_t> stack(kShrinkTableSize + 1 + 8);
   const int stackEnd = kShrinkTableSize + 1;
-  for (int code = 0; code < 256; ++code) {
-    parent[static_cast<size_t>(code)] = 0;
-    character[static_cast<size_t>(code)] = static_cast<uint8_t>(code);
-  }
+  for (int code = 0; code < 256; ++code) table[static_cast<size_t>(code)] = {0, static_cast<uint8_t>(code)};
   int codeSize = 9;
   int nextFree = kShrinkFirstFree;
+  auto parentOf = [&](int code) -> int16_t& { return table[static_cast<size_t>(code)].Parent; };
 
   auto partialClear = [&] {
     for (int code = kShrinkFirstFree; code < nextFree; ++code)
-      parent[static_cast<size_t>(code)] = static_cast<int16_t>(parent[static_cast<size_t>(code)] | kShrinkMark);
+      parentOf(code) = static_cast<int16_t>(parentOf(code) | kShrinkMark);
     // A code that is the prefix of another stays.
     for (int code = kShrinkFirstFree; code < nextFree; ++code) {
-      const int prefix = parent[static_cast<size_t>(code)] & ~kShrinkMark & 0xFFFF;
+      const int prefix = parentOf(code) & ~kShrinkMark & 0xFFFF;
       if (prefix >= kShrinkFirstFree) {
         if (prefix >= kShrinkTableSize) raiseCorrupt("Shrunk data is corrupt: code refers to an undefined string");
-        parent[static_cast<size_t>(prefix)] = static_cast<int16_t>(parent[static_cast<size_t>(prefix)] & ~kShrinkMark);
+        parentOf(prefix) = static_cast<int16_t>(parentOf(prefix) & ~kShrinkMark);
       }
     }
     for (int code = kShrinkFirstFree; code < nextFree; ++code)
-      if (parent[static_cast<size_t>(code)] & kShrinkMark) parent[static_cast<size_t>(code)] = kShrinkFreeCode;
+      if (parentOf(code) & kShrinkMark) parentOf(code) = kShrinkFreeCode;
     nextFree = kShrinkFirstFree;
-    while (nextFree < kShrinkCodeLimit && parent[static_cast<size_t>(nextFree)] != kShrinkFreeCode) ++nextFree;
+    while (nextFree < kShrinkCodeLimit && parentOf(nextFree) != kShrinkFreeCode) ++nextFree;
   };
 
   int oldCode = static_cast<int>(GetBits(9));
@@ -485,6 +501,7 @@ void TAbUnzipHelper::Unshrink() {
   auto lastCharacter = static_cast<uint8_t>(oldCode);
   PutByte(lastCharacter);
 
+  uint8_t* const stackBase = stack.data();
   while (!FInEof) {
     int code = static_cast<int>(GetBits(codeSize));
     while (code == kShrinkControl && !FInEof) {
@@ -501,33 +518,31 @@ void TAbUnzipHelper::Unshrink() {
 
     const int newCode = code;
     int top = stackEnd;
-    auto push = [&](uint8_t value) {
-      if (top == 1) raiseCorrupt("Shrunk data is corrupt: string longer than the decoder's stack");
-      stack[static_cast<size_t>(--top)] = value;
-    };
-    if (parent[static_cast<size_t>(code)] == kShrinkFreeCode) {
-      push(lastCharacter);
+    if (parentOf(code) == kShrinkFreeCode) {
+      stackBase[--top] = lastCharacter;
       code = oldCode;
     }
     while (code >= kShrinkFirstFree) {
-      const int up = parent[static_cast<size_t>(code)];
-      if (up == kShrinkFreeCode) {
-        push(lastCharacter);
+      const TShrinkCode entry = table[static_cast<size_t>(code)];
+      if (top == 1) raiseCorrupt("Shrunk data is corrupt: string longer than the decoder's stack");
+      // Parents are codes of the table; a free code stands for the previous string.
+      if (static_cast<uint32_t>(entry.Parent) < static_cast<uint32_t>(kShrinkTableSize)) {
+        stackBase[--top] = entry.Character;
+        code = entry.Parent;
+      } else if (entry.Parent == kShrinkFreeCode) {
+        stackBase[--top] = lastCharacter;
         code = oldCode;
       } else {
-        if (up < 0 || up >= kShrinkTableSize) raiseCorrupt("Shrunk data is corrupt: code refers to an undefined string");
-        push(character[static_cast<size_t>(code)]);
-        code = up;
+        raiseCorrupt("Shrunk data is corrupt: code refers to an undefined string");
       }
     }
-    lastCharacter = character[static_cast<size_t>(code)];
-    stack[static_cast<size_t>(--top)] = lastCharacter;
-    PutBytes(stack.data() + top, stackEnd - top);
+    lastCharacter = table[static_cast<size_t>(code)].Character;
+    stackBase[--top] = lastCharacter;
+    PutBytes(stackBase + top, stackEnd - top);
 
     if (nextFree < kShrinkCodeLimit) {
-      parent[static_cast<size_t>(nextFree)] = static_cast<int16_t>(oldCode);
-      character[static_cast<size_t>(nextFree)] = lastCharacter;
-      while (nextFree < kShrinkCodeLimit && parent[static_cast<size_t>(nextFree)] != kShrinkFreeCode) ++nextFree;
+      table[static_cast<size_t>(nextFree)] = {static_cast<int16_t>(oldCode), lastCharacter};
+      while (nextFree < kShrinkCodeLimit && parentOf(nextFree) != kShrinkFreeCode) ++nextFree;
     }
     oldCode = newCode;
   }
@@ -644,6 +659,7 @@ void TAbUnzipHelper::ReadShannonFanoTree(TShannonFanoTree& tree, int32_t count) 
   // Shortest lengths first. When an entry's first slot (its code itself) is taken, a
   // shorter or equal code took every slot of it; otherwise all of them are free, so
   // each slot is written once.
+  size_t claimed = 0;
   for (auto* entry = first; entry != last; ++entry) {
     const int length = entry->BitLength;
     if (length == 0) continue;
@@ -651,7 +667,9 @@ void TAbUnzipHelper::ReadShannonFanoTree(TShannonFanoTree& tree, int32_t count) 
     if ((entry->Code >> length) != 0 || tree.Table[entry->Code] != 0) continue;
     const auto packed = static_cast<uint16_t>((length << 8) | entry->Value);
     for (size_t slot = entry->Code; slot < size; slot += size_t{1} << length) tree.Table[slot] = packed;
+    claimed += size >> length;
   }
+  if (claimed == size) return;  // a complete code leaves no slot without a match
   const auto noMatch = static_cast<uint16_t>(tree.MaxBitLength << 8);
   for (auto& slot : tree.Table)
     if (slot == 0) slot = noMatch;
@@ -725,7 +743,64 @@ void TAbUnzipHelper::Explode() {
   const uint64_t lengthMask = (uint64_t{1} << lengths->MaxBitLength) - 1;
   const uint64_t lowMask = (uint64_t{1} << lowDistanceBits) - 1;
 
+  const bool quietAllowed = FWindowed && !FReferenceDecoding;
+  uint8_t* const ring = FRing.get();
+
   while (!FInEof && FProduced < FUncompressedSize) {
+    if (quietAllowed && FInBits - FBitPos >= symbolBits && (FPercent == FCurrentProgress || !FReportsMatter)) {
+      // A stretch of symbols whose output needs no flush at all: no literal fills the
+      // output buffer or reaches the entry's size, and every copy is quiet (see
+      // CopyMatch; a copy leaves the bytes handed on in the same window chunk). Their
+      // bits and bytes are counted in locals; the first symbol that would need more
+      // is left to the full decoding below.
+      int64_t produced = FProduced;
+      int32_t bitPos = FBitPos;
+      const int32_t inBits = FInBits;
+      const int64_t literalLimit = std::min<int64_t>(FBytesSent + kOutBufferSize - 1, FUncompressedSize - 1);
+      const int64_t matchLimit = std::min<int64_t>(
+          {(FBytesSent / kWindowChunk + 1) * kWindowChunk, FPercentLimit, int64_t{FUncompressedSize} - 1});
+      int64_t sent = FBytesSent;
+      while (inBits - bitPos >= symbolBits) {
+        uint64_t bits = peekBitsAt(FInBuffer, bitPos);
+        if (bits & 1) {
+          if (produced >= literalLimit) break;
+          bits >>= 1;
+          if (literalTable) {
+            const uint16_t found = literalTable[bits & literalMask];
+            bitPos += 1 + (found >> 8);
+            ring[static_cast<size_t>(produced & kRingMask)] = static_cast<uint8_t>(found);
+          } else {
+            bitPos += 9;
+            ring[static_cast<size_t>(produced & kRingMask)] = static_cast<uint8_t>(bits);
+          }
+          ++produced;
+          continue;
+        }
+        bits >>= 1;
+        const auto low = static_cast<uint32_t>(bits & lowMask);
+        bits >>= lowDistanceBits;
+        const uint16_t distance = distanceTable[bits & distanceMask];
+        bits >>= distance >> 8;
+        const uint16_t lengthFound = lengthTable[bits & lengthMask];
+        bits >>= lengthFound >> 8;
+        auto length = static_cast<int32_t>(lengthFound & 0xFF);
+        int used = 1 + lowDistanceBits + (distance >> 8) + (lengthFound >> 8);
+        if (length == 63) {
+          length += static_cast<int32_t>(bits & 0xFF);
+          used += 8;
+        }
+        length += minimumMatch;
+        const int64_t source = produced - ((static_cast<uint32_t>(distance & 0xFF) << lowDistanceBits) | low) - 1;
+        if (source < 0 || produced + length > matchLimit) break;
+        CopyInRing(produced, source, length);
+        produced += length;
+        bitPos += used;
+        sent = produced - 1;
+      }
+      FProduced = produced;
+      FBitPos = bitPos;
+      FBytesSent = sent;
+    }
     if (FInBits - FBitPos >= symbolBits) {
       uint64_t bits = PeekBits();
       if (bits & 1) {
