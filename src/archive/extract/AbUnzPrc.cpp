@@ -1,7 +1,12 @@
 // Decoders for shrunk (1), reduced (2 to 5) and imploded (6) entries. Bit layouts are
 // those of the ZIP application note; the bit reader hands out bits least significant
 // first and, once the compressed bytes are used up, keeps returning meaningless bits
-// while the decoders notice the end at their next check.
+// while the decoders notice the end at their next check. Those bits can still reach
+// the output (implode finishes the symbol it was in), so they are part of the
+// behaviour: inside an input block bits are taken a 64-bit word at a time (implode
+// decodes a whole symbol from one word through per-tree look-up tables), while the
+// last bits of a block, the loading of the next one and everything past the end of
+// the input go through a reader that takes one byte at a time.
 //
 // Output bookkeeping follows a decoder that flushes its 32 KiB buffer to the writer
 // at every flush point (buffer full, entry size reached, and before each byte copied
@@ -9,7 +14,9 @@
 // in-memory ring instead of reading every byte back through the window stream, and
 // bytes are handed to the window only when a chunk would slide out of it (or at the
 // end), so the output stream sees the same writes in the same order relative to the
-// progress reports while copies cost a memory read.
+// progress reports while copies cost a memory read. Where none of the flushes a
+// stretch of output would make can do more than count bytes handed on, the stretch
+// is produced without them.
 //
 // Corrupt data that the format's tables cannot hold (codes of 13 bits and more, string
 // chains longer than the stack, follower sets of more than 32 bytes, code lengths for

@@ -319,6 +319,20 @@ std::vector<HandMade> HandMadeCases() {
                    ImplodeWriter(2).Literal('r').Match(0, 6, 63, 10).W.Bytes(), 76, std::vector<uint8_t>(76, 'r')});
   cases.push_back({"ImplodeDistanceBeforeStartGivesZeros", 6, 1, 2,
                    ImplodeWriter(2).Literal('s').Match(200, 6, 1).W.Bytes(), 4, {'s', 0, 0, 0}});
+  // The same in the middle of a long entry, where whole symbols are decoded from
+  // words of the input and copies that need no flush are made at once: 321 's', the
+  // copy from before the start, then runs repeating its last zero byte.
+  cases.push_back({"ImplodeDistanceBeforeStartMidStream", 6, 1, 2, [] {
+                     ImplodeWriter w(2);
+                     w.Literal('s').Match(0, 6, 63, 255).Match(2000, 6, 1);
+                     for (int i = 0; i < 312; ++i) w.Match(0, 6, 63, 255);
+                     return w.W.Bytes();
+                   }(),
+                   321 + 3 + 312 * 320, [] {
+                     std::vector<uint8_t> v(321, 's');
+                     v.insert(v.end(), 3 + 312 * 320, 0);
+                     return v;
+                   }()});
   // The size is checked only between symbols: a match may run past it.
   cases.push_back({"ImplodeLastMatchRunsPastSize", 6, 1, 2,
                    ImplodeWriter(2).Literal('t').Match(0, 6, 4).W.Bytes(), 3, std::vector<uint8_t>(7, 't')});
@@ -330,17 +344,20 @@ class LegacyHandMade : public testing::TestWithParam<HandMade> {};
 
 TEST_P(LegacyHandMade, Decodes) {
   const HandMade& c = GetParam();
-  runtime::TReadOnlyMemoryStream in(c.Input.data(), static_cast<int32_t>(c.Input.size()));
-  runtime::TMemoryStream out;
-  TAbUnzipHelper helper(in, nullptr, out);
-  helper.SetCompressedSize(static_cast<int32_t>(c.Input.size()));
-  helper.SetUncompressedSize(c.UncompressedSize);
-  helper.SetCompressionMethod(static_cast<uint8_t>(c.Method));
-  helper.SetDictionarySize(static_cast<uint8_t>(c.Dictionary));
-  helper.SetShannonFanoTreeCount(static_cast<uint8_t>(c.Trees));
-  const uint32_t crc = helper.DecodeAll();
-  EXPECT_EQ(out.Bytes(), c.Expected);
-  EXPECT_EQ(crc, Crc32Of(c.Expected));
+  for (bool reference : {false, true}) {
+    runtime::TReadOnlyMemoryStream in(c.Input.data(), static_cast<int32_t>(c.Input.size()));
+    runtime::TMemoryStream out;
+    TAbUnzipHelper helper(in, nullptr, out);
+    helper.SetCompressedSize(static_cast<int32_t>(c.Input.size()));
+    helper.SetUncompressedSize(c.UncompressedSize);
+    helper.SetCompressionMethod(static_cast<uint8_t>(c.Method));
+    helper.SetDictionarySize(static_cast<uint8_t>(c.Dictionary));
+    helper.SetShannonFanoTreeCount(static_cast<uint8_t>(c.Trees));
+    helper.SetReferenceDecoding(reference);
+    const uint32_t crc = helper.DecodeAll();
+    EXPECT_EQ(out.Bytes(), c.Expected) << (reference ? "reference" : "fast");
+    EXPECT_EQ(crc, Crc32Of(c.Expected)) << (reference ? "reference" : "fast");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Legacy, LegacyHandMade, testing::ValuesIn(HandMadeCases()),
