@@ -1,6 +1,7 @@
-// The legacy decoders on the committed test archives: each entry decoded with copies
-// served from memory (the shipped way) and with every copied byte read back through
-// the sliding window stream (the slow reference), output to a discarding stream.
+// The legacy decoders on the committed test archives: each entry decoded the shipped
+// way (words from the input, table look-ups, copies served from memory) and the slow
+// reference way (a bit at a time, every copied byte read back through the sliding
+// window stream), output to a discarding stream.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -70,7 +71,7 @@ private:
 
 void Decode(benchmark::State& state, const std::string& archive, const std::string& name) {
   const Entry entry = LoadEntry(archive, name);
-  const bool readBack = state.range(0) != 0;
+  const bool reference = state.range(0) != 0;
   for (auto _ : state) {
     runtime::TReadOnlyMemoryStream in(entry.Data.data(), static_cast<int32_t>(entry.Data.size()));
     TDiscard out;
@@ -80,11 +81,11 @@ void Decode(benchmark::State& state, const std::string& archive, const std::stri
     helper.SetCompressionMethod(static_cast<uint8_t>(entry.Method));
     helper.SetDictionarySize(entry.Flags & 2 ? 2 : 1);
     helper.SetShannonFanoTreeCount(entry.Flags & 4 ? 3 : 2);
-    helper.SetReadBackThroughWindow(readBack);
+    helper.SetReferenceDecoding(reference);
     benchmark::DoNotOptimize(helper.DecodeAll());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * entry.Size);
-  state.SetLabel(readBack ? "read back through window" : "copies from memory");
+  state.SetLabel(reference ? "reference" : "shipped");
 }
 
 }  // namespace

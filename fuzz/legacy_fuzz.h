@@ -1,8 +1,9 @@
 // Shared by the three legacy decoder fuzz targets. An input is a few parameter bytes
 // (method details, the entry's uncompressed size) followed by the compressed bytes.
-// Reduce and implode inputs are decoded twice, with copies served from memory and with
-// every copied byte read back through the window stream; both runs must make the same
-// bytes, report the same progress and end the same way. Output is only counted, up to
+// Every input is decoded twice, the fast way (words from the input, table look-ups,
+// copies served from memory) and the reference way (a byte and a bit at a time, copied
+// bytes read back through the window stream); both runs must make the same bytes,
+// report the same progress and end the same way. Output is only counted, up to
 // a cap that keeps a run short.
 #pragma once
 #include <cstdint>
@@ -53,7 +54,7 @@ struct TOutcome {
 };
 
 inline TOutcome Decode(const uint8_t* data, size_t size, uint8_t method, uint8_t dictionary, uint8_t trees,
-                       int32_t uncompressedSize, bool readBack) {
+                       int32_t uncompressedSize, bool reference) {
   TOutcome outcome;
   runtime::TReadOnlyMemoryStream in(data, static_cast<int32_t>(size));
   TCountingStream out;
@@ -63,7 +64,7 @@ inline TOutcome Decode(const uint8_t* data, size_t size, uint8_t method, uint8_t
   helper.SetCompressionMethod(method);
   helper.SetDictionarySize(dictionary);
   helper.SetShannonFanoTreeCount(trees);
-  helper.SetReadBackThroughWindow(readBack);
+  helper.SetReferenceDecoding(reference);
   helper.SetOnProgress([&](uint8_t percent, bool&) { outcome.Progress += std::to_string(percent) + ","; });
   try {
     outcome.Crc = helper.DecodeAll();

@@ -4,9 +4,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 3) return 0;
-  // Shrink makes no copies from its output, so there is no second way to compare.
-  const legacyfuzz::TOutcome outcome =
-      legacyfuzz::Decode(data + 3, size - 3, 1, 0, 0, legacyfuzz::SizeFrom(data), false);
-  if (outcome.Failure.empty() && outcome.Crc != outcome.WrittenCrc) std::abort();
+  legacyfuzz::DecodeBothWays(data + 3, size - 3, 1, 0, 0, legacyfuzz::SizeFrom(data));
   return 0;
 }

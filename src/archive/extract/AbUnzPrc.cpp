@@ -1,7 +1,12 @@
 // Decoders for shrunk (1), reduced (2 to 5) and imploded (6) entries. Bit layouts are
 // those of the ZIP application note; the bit reader hands out bits least significant
 // first and, once the compressed bytes are used up, keeps returning meaningless bits
-// while the decoders notice the end at their next check.
+// while the decoders notice the end at their next check. Those bits can still reach
+// the output (implode finishes the symbol it was in), so they are part of the
+// behaviour: inside an input block bits are taken a 64-bit word at a time (implode
+// decodes a whole symbol from one word through per-tree look-up tables), while the
+// last bits of a block, the loading of the next one and everything past the end of
+// the input go through a reader that takes one byte at a time.
 //
 // Output bookkeeping follows a decoder that flushes its 32 KiB buffer to the writer
 // at every flush point (buffer full, entry size reached, and before each byte copied
@@ -9,7 +14,9 @@
 // in-memory ring instead of reading every byte back through the window stream, and
 // bytes are handed to the window only when a chunk would slide out of it (or at the
 // end), so the output stream sees the same writes in the same order relative to the
-// progress reports while copies cost a memory read.
+// progress reports while copies cost a memory read. Where none of the flushes a
+// stretch of output would make can do more than count bytes handed on, the stretch
+// is produced without them.
 //
 // Corrupt data that the format's tables cannot hold (codes of 13 bits and more, string
 // chains longer than the stack, follower sets of more than 32 bytes, code lengths for
@@ -18,6 +25,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <limits>
 #include <typeinfo>
 #include <vector>
@@ -147,7 +155,10 @@ void TAbUnzipHelper::LoadNextByte() {
   FBitsLeft = 8;
 }
 
-uint32_t TAbUnzipHelper::GetBits(int n) {
+// The one-byte-at-a-time reader. Past the end of the input it goes on with what is
+// left in the current byte (a byte whose bits were all taken repeats as it was when
+// the next one was wanted), and the decoders' outputs may depend on those bits.
+uint32_t TAbUnzipHelper::GetBitsByByte(int n) {
   if (FBitsLeft == 0) LoadNextByte();
   if (n < FBitsLeft) {
     const uint32_t result = FCurByte & ((1u << n) - 1);
@@ -164,7 +175,64 @@ uint32_t TAbUnzipHelper::GetBits(int n) {
   const int kept = FBitsLeft;
   const uint32_t keptBits = FCurByte;
   LoadNextByte();
-  return (GetBits(n - kept) << kept) | keptBits;
+  return (GetBitsByByte(n - kept) << kept) | keptBits;
+}
+
+// Between reads the byte reader never holds a whole untouched byte: it has loaded
+// every byte up to the one holding the next bit and keeps that byte's untaken bits,
+// or none at a byte boundary. So the bits taken from the block say all of its state.
+void TAbUnzipHelper::ToByteState() {
+  if (FByteView) return;
+  const int32_t loaded = (FBitPos + 7) >> 3;
+  FInPos = loaded + 1;
+  FBitsLeft = loaded * 8 - FBitPos;
+  FCurByte = FBitsLeft == 0 ? 0 : static_cast<uint8_t>(FInBuffer[loaded - 1] >> (8 - FBitsLeft));
+}
+
+void TAbUnzipHelper::FromByteState() {
+  if (FInEof || FReferenceDecoding) {
+    FByteView = true;
+    FBitPos = FInBits = 0;
+    return;
+  }
+  FBitPos = (FInPos - 1) * 8 - FBitsLeft;
+  FInBits = FInCount * 8;
+}
+
+// The next bits of the current block, first bit lowest; at least 57 of them are
+// real when the block has that many left, the rest is whatever follows in memory.
+static inline uint64_t peekBitsAt(const uint8_t* buffer, int32_t bitPos) {
+  const uint8_t* p = buffer + (bitPos >> 3);
+  uint64_t word;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&word, p, sizeof word);
+  } else {
+    word = 0;
+    for (int i = 7; i >= 0; --i) word = (word << 8) | p[i];
+  }
+  return word >> (bitPos & 7);
+}
+
+inline uint64_t TAbUnzipHelper::PeekBits() const { return peekBitsAt(FInBuffer, FBitPos); }
+
+// Reads that the block can serve take a word from it; the rest (the block's last
+// bits, loading the next block, the end of the input) go the byte way, so blocks
+// are read and the end of the input is noticed exactly when reading byte by byte
+// would.
+inline uint32_t TAbUnzipHelper::GetBits(int n) {
+  if (FInBits - FBitPos >= n) {
+    const auto result = static_cast<uint32_t>(PeekBits()) & ((1u << n) - 1);
+    FBitPos += n;
+    return result;
+  }
+  return GetBitsSlow(n);
+}
+
+uint32_t TAbUnzipHelper::GetBitsSlow(int n) {
+  ToByteState();
+  const uint32_t result = GetBitsByByte(n);
+  FromByteState();
+  return result;
 }
 
 // ---- Output ------------------------------------------------------------------------
@@ -179,6 +247,17 @@ inline void TAbUnzipHelper::PutByte(uint8_t value) {
 // Strings are short, so a plain loop beats a call to memcpy.
 inline void TAbUnzipHelper::PutBytes(const uint8_t* bytes, int32_t count) {
   uint8_t* ring = FRing.get();
+  // Mostly the string ends before any flush point and fits before the ring's end:
+  // then it is moved by words (the caller's bytes may be read a word past their end,
+  // and the bytes written past the string lie ahead of everything produced).
+  const auto to = static_cast<size_t>(FProduced & kRingMask);
+  if (FProduced + count - FBytesSent < kOutBufferSize &&
+      (FProduced >= FUncompressedSize || FProduced + count < FUncompressedSize) &&
+      to + static_cast<size_t>(count) + 8 <= static_cast<size_t>(kRingSize)) {
+    for (int32_t k = 0; k < count; k += 8) std::memcpy(ring + to + static_cast<size_t>(k), bytes + k, 8);
+    FProduced += count;
+    return;
+  }
   while (count > 0) {
     int64_t piece = std::min<int64_t>(count, FBytesSent + kOutBufferSize - FProduced);
     if (FUncompressedSize > FProduced) piece = std::min<int64_t>(piece, FUncompressedSize - FProduced);
@@ -209,7 +288,7 @@ void TAbUnzipHelper::FlushOutput() {
     // The window passes a chunk on to the output stream only when it fills; holding
     // bytes back from it changes nothing outside unless such a chunk boundary is
     // crossed, so that is when they must go.
-    if (!FWindowed || FReadBackThroughWindow || FProduced / kWindowChunk != FBytesSent / kWindowChunk)
+    if (!FWindowed || FReferenceDecoding || FProduced / kWindowChunk != FBytesSent / kWindowChunk)
       WritePending();
     FBytesSent = FProduced;
   }
@@ -262,7 +341,7 @@ void TAbUnzipHelper::CopyFromOutput(int64_t source, int32_t length) {
   for (int32_t i = 0; i < length;) {
     if (source < 0) {
       PutByte(0);
-    } else if (FReadBackThroughWindow) {
+    } else if (FReferenceDecoding) {
       FlushOutput();
       const int32_t here = FOutWriter->Position();
       FOutWriter->Seek(static_cast<int32_t>(source), runtime::soBeginning);
@@ -297,22 +376,53 @@ int32_t TAbUnzipHelper::CopyQuietRun(int64_t& source, int32_t left) {
   run = std::min(run, FPercentLimit - at);
   if (FUncompressedSize > at) run = std::min<int64_t>(run, FUncompressedSize - 1 - at);
   if (run <= 0) return 0;
-  uint8_t* ring = FRing.get();
-  const auto to = static_cast<size_t>(at & kRingMask);
-  const auto from = static_cast<size_t>(source & kRingMask);
-  const auto length = static_cast<size_t>(run);
-  constexpr auto kRingBytes = static_cast<size_t>(kRingSize);
-  if (at - source >= run && to + length <= kRingBytes && from + length <= kRingBytes) {
-    std::memcpy(ring + to, ring + from, length);  // no overlap, no wrap
-    source += run;
-  } else {
-    // Overlapping copies repeat their pattern byte by byte.
-    for (int64_t k = 0; k < run; ++k, ++source)
-      ring[static_cast<size_t>((at + k) & kRingMask)] = ring[static_cast<size_t>(source & kRingMask)];
-  }
+  CopyInRing(at, source, run);
+  source += run;
   FProduced = at + run;
   FBytesSent = FProduced - 1;
   return static_cast<int32_t>(run);
+}
+
+// Copies length bytes from ring position source to at (source before at), an
+// overlapping copy repeating its pattern. Where neither side wraps, whole words are
+// moved: a word read never reaches bytes of the same copy not yet written when the
+// distance is at least a word, and the few bytes written past the end lie ahead of
+// everything produced, in ring space nothing still needs.
+inline void TAbUnzipHelper::CopyInRing(int64_t at, int64_t source, int64_t length) {
+  uint8_t* ring = FRing.get();
+  const auto to = static_cast<size_t>(at & kRingMask);
+  const auto from = static_cast<size_t>(source & kRingMask);
+  const auto count = static_cast<size_t>(length);
+  constexpr auto kRingBytes = static_cast<size_t>(kRingSize);
+  constexpr size_t kWord = 8;
+  if (at - source >= static_cast<int64_t>(kWord) && to + count + kWord <= kRingBytes &&
+      from + count + kWord <= kRingBytes) {
+    for (size_t k = 0; k < count; k += kWord) std::memcpy(ring + to + k, ring + from + k, kWord);
+  } else if (to + count <= kRingBytes && from + count <= kRingBytes) {
+    for (size_t k = 0; k < count; ++k) ring[to + k] = ring[from + k];
+  } else {
+    for (int64_t k = 0; k < length; ++k)
+      ring[static_cast<size_t>((at + k) & kRingMask)] = ring[static_cast<size_t>((source + k) & kRingMask)];
+  }
+}
+
+// A copy is quiet when none of the flushes before its bytes (nor the one after its
+// last) would do more than mark bytes handed on: none crosses a window chunk
+// boundary, reaches the next percentage or has a report to make, and the entry's
+// size is not reached inside it. Such a copy is just moved in the ring; anything
+// else goes byte by byte.
+inline void TAbUnzipHelper::CopyMatch(int64_t source, int32_t length) {
+  const int64_t at = FProduced;
+  const int64_t last = at + length - 1;  // the flush before the last byte is at this count
+  if (source >= 0 && length > 0 && FWindowed && !FReferenceDecoding &&
+      (FPercent == FCurrentProgress || !FReportsMatter) && last < FPercentLimit &&
+      FBytesSent / kWindowChunk == last / kWindowChunk && (at >= FUncompressedSize || last + 1 < FUncompressedSize)) {
+    CopyInRing(at, source, length);
+    FProduced = last + 1;
+    FBytesSent = last;
+    return;
+  }
+  CopyFromOutput(source, length);
 }
 
 // ---- Entry point -------------------------------------------------------------------
@@ -321,6 +431,8 @@ uint32_t TAbUnzipHelper::DecodeAll() {
   FBitsLeft = 0;
   FCurByte = 0;
   FInCount = 0;
+  FBitPos = FInBits = 0;
+  FByteView = FReferenceDecoding;
   FProduced = FBytesSent = FWritten = 0;
   FPercentLimit = 0;
   FInEof = false;
@@ -357,35 +469,38 @@ uint32_t TAbUnzipHelper::DecodeAll() {
 // ---- Shrink (method 1) -------------------------------------------------------------
 
 void TAbUnzipHelper::Unshrink() {
-  std::vector<int16_t> parent(kShrinkTableSize, kShrinkFreeCode);
-  std::vector<uint8_t> character(kShrinkTableSize, 0);
+  // Parent and character of a code side by side: a string's walk touches one entry
+  // per byte.
+  struct TShrinkCode {
+    int16_t Parent;
+    uint8_t Character;
+  };
+  std::vector<TShrinkCode> table(kShrinkTableSize, TShrinkCode{kShrinkFreeCode, 0});
   // A string is spelled from its last byte back, so it is built from the end of this
   // buffer down and then handed on in one piece; one byte more than the longest
-  // string leaves room for its first byte.
-  std::vector<uint8_t> stack(kShrinkTableSize + 1);
+  // string leaves room for its first byte, and a word more lets it be read by words.
+  std::vector<uint8_t> stack(kShrinkTableSize + 1 + 8);
   const int stackEnd = kShrinkTableSize + 1;
-  for (int code = 0; code < 256; ++code) {
-    parent[static_cast<size_t>(code)] = 0;
-    character[static_cast<size_t>(code)] = static_cast<uint8_t>(code);
-  }
+  for (int code = 0; code < 256; ++code) table[static_cast<size_t>(code)] = {0, static_cast<uint8_t>(code)};
   int codeSize = 9;
   int nextFree = kShrinkFirstFree;
+  auto parentOf = [&](int code) -> int16_t& { return table[static_cast<size_t>(code)].Parent; };
 
   auto partialClear = [&] {
     for (int code = kShrinkFirstFree; code < nextFree; ++code)
-      parent[static_cast<size_t>(code)] = static_cast<int16_t>(parent[static_cast<size_t>(code)] | kShrinkMark);
+      parentOf(code) = static_cast<int16_t>(parentOf(code) | kShrinkMark);
     // A code that is the prefix of another stays.
     for (int code = kShrinkFirstFree; code < nextFree; ++code) {
-      const int prefix = parent[static_cast<size_t>(code)] & ~kShrinkMark & 0xFFFF;
+      const int prefix = parentOf(code) & ~kShrinkMark & 0xFFFF;
       if (prefix >= kShrinkFirstFree) {
         if (prefix >= kShrinkTableSize) raiseCorrupt("Shrunk data is corrupt: code refers to an undefined string");
-        parent[static_cast<size_t>(prefix)] = static_cast<int16_t>(parent[static_cast<size_t>(prefix)] & ~kShrinkMark);
+        parentOf(prefix) = static_cast<int16_t>(parentOf(prefix) & ~kShrinkMark);
       }
     }
     for (int code = kShrinkFirstFree; code < nextFree; ++code)
-      if (parent[static_cast<size_t>(code)] & kShrinkMark) parent[static_cast<size_t>(code)] = kShrinkFreeCode;
+      if (parentOf(code) & kShrinkMark) parentOf(code) = kShrinkFreeCode;
     nextFree = kShrinkFirstFree;
-    while (nextFree < kShrinkCodeLimit && parent[static_cast<size_t>(nextFree)] != kShrinkFreeCode) ++nextFree;
+    while (nextFree < kShrinkCodeLimit && parentOf(nextFree) != kShrinkFreeCode) ++nextFree;
   };
 
   int oldCode = static_cast<int>(GetBits(9));
@@ -393,6 +508,7 @@ void TAbUnzipHelper::Unshrink() {
   auto lastCharacter = static_cast<uint8_t>(oldCode);
   PutByte(lastCharacter);
 
+  uint8_t* const stackBase = stack.data();
   while (!FInEof) {
     int code = static_cast<int>(GetBits(codeSize));
     while (code == kShrinkControl && !FInEof) {
@@ -409,33 +525,31 @@ void TAbUnzipHelper::Unshrink() {
 
     const int newCode = code;
     int top = stackEnd;
-    auto push = [&](uint8_t value) {
-      if (top == 1) raiseCorrupt("Shrunk data is corrupt: string longer than the decoder's stack");
-      stack[static_cast<size_t>(--top)] = value;
-    };
-    if (parent[static_cast<size_t>(code)] == kShrinkFreeCode) {
-      push(lastCharacter);
+    if (parentOf(code) == kShrinkFreeCode) {
+      stackBase[--top] = lastCharacter;
       code = oldCode;
     }
     while (code >= kShrinkFirstFree) {
-      const int up = parent[static_cast<size_t>(code)];
-      if (up == kShrinkFreeCode) {
-        push(lastCharacter);
+      const TShrinkCode entry = table[static_cast<size_t>(code)];
+      if (top == 1) raiseCorrupt("Shrunk data is corrupt: string longer than the decoder's stack");
+      // Parents are codes of the table; a free code stands for the previous string.
+      if (static_cast<uint32_t>(entry.Parent) < static_cast<uint32_t>(kShrinkTableSize)) {
+        stackBase[--top] = entry.Character;
+        code = entry.Parent;
+      } else if (entry.Parent == kShrinkFreeCode) {
+        stackBase[--top] = lastCharacter;
         code = oldCode;
       } else {
-        if (up < 0 || up >= kShrinkTableSize) raiseCorrupt("Shrunk data is corrupt: code refers to an undefined string");
-        push(character[static_cast<size_t>(code)]);
-        code = up;
+        raiseCorrupt("Shrunk data is corrupt: code refers to an undefined string");
       }
     }
-    lastCharacter = character[static_cast<size_t>(code)];
-    stack[static_cast<size_t>(--top)] = lastCharacter;
-    PutBytes(stack.data() + top, stackEnd - top);
+    lastCharacter = table[static_cast<size_t>(code)].Character;
+    stackBase[--top] = lastCharacter;
+    PutBytes(stackBase + top, stackEnd - top);
 
     if (nextFree < kShrinkCodeLimit) {
-      parent[static_cast<size_t>(nextFree)] = static_cast<int16_t>(oldCode);
-      character[static_cast<size_t>(nextFree)] = lastCharacter;
-      while (nextFree < kShrinkCodeLimit && parent[static_cast<size_t>(nextFree)] != kShrinkFreeCode) ++nextFree;
+      table[static_cast<size_t>(nextFree)] = {static_cast<int16_t>(oldCode), lastCharacter};
+      while (nextFree < kShrinkCodeLimit && parentOf(nextFree) != kShrinkFreeCode) ++nextFree;
     }
     oldCode = newCode;
   }
@@ -494,7 +608,7 @@ void TAbUnzipHelper::Unreduce() {
       default: {
         if (factor < 1 || factor > 4) throw EAbZipInvalidFactor();
         const int distance = ((v >> (8 - factor)) * 256) + symbol + 1;
-        CopyFromOutput(FProduced - distance, length + 3);
+        CopyMatch(FProduced - distance, length + 3);
         state = 0;
         break;
       }
@@ -552,6 +666,7 @@ void TAbUnzipHelper::ReadShannonFanoTree(TShannonFanoTree& tree, int32_t count) 
   // Shortest lengths first. When an entry's first slot (its code itself) is taken, a
   // shorter or equal code took every slot of it; otherwise all of them are free, so
   // each slot is written once.
+  size_t claimed = 0;
   for (auto* entry = first; entry != last; ++entry) {
     const int length = entry->BitLength;
     if (length == 0) continue;
@@ -559,53 +674,53 @@ void TAbUnzipHelper::ReadShannonFanoTree(TShannonFanoTree& tree, int32_t count) 
     if ((entry->Code >> length) != 0 || tree.Table[entry->Code] != 0) continue;
     const auto packed = static_cast<uint16_t>((length << 8) | entry->Value);
     for (size_t slot = entry->Code; slot < size; slot += size_t{1} << length) tree.Table[slot] = packed;
+    claimed += size >> length;
   }
+  if (claimed == size) return;  // a complete code leaves no slot without a match
   const auto noMatch = static_cast<uint16_t>(tree.MaxBitLength << 8);
   for (auto& slot : tree.Table)
     if (slot == 0) slot = noMatch;
 }
 
 // Returns at the first length whose entries hold the bits read, or 0 once the longest
-// length has been read without a match. While the current input block holds every
-// bit that could be needed, one table look-up does it and the reader is moved on as
-// reading bit by bit would have left it; near the end of a block (where reading on
-// loads the next block, or at the end of input, yields meaningless bits) it reads
-// one bit at a time.
-uint32_t TAbUnzipHelper::DecodeSymbol(const TShannonFanoTree& tree) {
+// length has been read without a match. While the current block holds every bit that
+// could be needed, one table look-up does it; otherwise (the block's last bits, the
+// next block, the end of the input) it reads one bit at a time.
+inline uint32_t TAbUnzipHelper::DecodeSymbol(const TShannonFanoTree& tree) {
   const int longest = tree.MaxBitLength;
-  if (longest == 0) return 0;
-  const int needed = longest > FBitsLeft ? (longest - FBitsLeft + 7) / 8 : 0;
-  if (FInPos - 1 + needed <= FInCount) {
-    uint32_t bits = FCurByte & ((1u << FBitsLeft) - 1);
-    for (int i = 0, have = FBitsLeft; i < needed; ++i, have += 8)
-      bits |= static_cast<uint32_t>(FInBuffer[FInPos - 1 + i]) << have;
-    const uint16_t found = tree.Table[bits & ((1u << longest) - 1)];
-    const int taken = found >> 8;
-    if (taken < FBitsLeft) {
-      FCurByte = static_cast<uint8_t>(FCurByte >> taken);
-      FBitsLeft -= taken;
-    } else {
-      const int fromNew = taken - FBitsLeft;
-      const int loaded = (fromNew + 7) / 8;
-      const int usedOfLast = fromNew - 8 * (loaded - 1);
-      if (loaded == 0 || usedOfLast == 8) {
-        FCurByte = 0;
-        FBitsLeft = 0;
-      } else {
-        FCurByte = static_cast<uint8_t>(FInBuffer[FInPos - 2 + loaded] >> usedOfLast);
-        FBitsLeft = 8 - usedOfLast;
-      }
-      FInPos += loaded;
-    }
+  if (FInBits - FBitPos >= longest) {
+    const uint16_t found = tree.Table[static_cast<size_t>(PeekBits() & ((uint64_t{1} << longest) - 1))];
+    FBitPos += found >> 8;
     return found & 0xFFu;
   }
+  return FReferenceDecoding ? DecodeSymbolByEntries(tree) : DecodeSymbolByBit(tree);
+}
+
+uint32_t TAbUnzipHelper::DecodeSymbolByBit(const TShannonFanoTree& tree) {
   uint32_t bits = 0;
-  for (int taken = 1; taken <= longest; ++taken) {
+  for (int taken = 1; taken <= tree.MaxBitLength; ++taken) {
     bits |= GetBits(1) << (taken - 1);
     const uint16_t found = tree.Table[bits];
     if ((found >> 8) == taken) return found & 0xFFu;
   }
   return 0;
+}
+
+// The plain way, without the table: after each bit, the entries of exactly that many
+// bits (in sorted order) are compared with the bits read so far.
+uint32_t TAbUnzipHelper::DecodeSymbolByEntries(const TShannonFanoTree& tree) {
+  const auto count = static_cast<size_t>(tree.Count);
+  uint32_t accumulated = 0;
+  int taken = 0;
+  size_t index = 0;
+  for (;;) {
+    accumulated |= GetBits(1) << taken;
+    ++taken;
+    while (index < count && tree.Entries[index].BitLength < taken) ++index;
+    for (; index < count && tree.Entries[index].BitLength == taken; ++index)
+      if (tree.Entries[index].Code == accumulated) return tree.Entries[index].Value;
+    if (index == count) return 0;
+  }
 }
 
 void TAbUnzipHelper::Explode() {
@@ -622,7 +737,109 @@ void TAbUnzipHelper::Explode() {
   ReadShannonFanoTree(*distances, 64);
   const int32_t minimumMatch = literalTree ? 3 : 2;
 
+  // While the block holds the bits of the longest possible symbol, one word from it
+  // decodes the whole symbol; otherwise each part is read on its own.
+  const int literalBits = 1 + (literalTree ? literals->MaxBitLength : 8);
+  const int matchBits = 1 + lowDistanceBits + distances->MaxBitLength + lengths->MaxBitLength + 8;
+  const int symbolBits = std::max(literalBits, matchBits);
+  const uint16_t* literalTable = literalTree ? literals->Table.data() : nullptr;
+  const uint64_t literalMask = literalTree ? (uint64_t{1} << literals->MaxBitLength) - 1 : 0xFF;
+  const uint16_t* distanceTable = distances->Table.data();
+  const uint64_t distanceMask = (uint64_t{1} << distances->MaxBitLength) - 1;
+  const uint16_t* lengthTable = lengths->Table.data();
+  const uint64_t lengthMask = (uint64_t{1} << lengths->MaxBitLength) - 1;
+  const uint64_t lowMask = (uint64_t{1} << lowDistanceBits) - 1;
+
+  const bool quietAllowed = FWindowed && !FReferenceDecoding;
+  uint8_t* const ring = FRing.get();
+
   while (!FInEof && FProduced < FUncompressedSize) {
+    if (quietAllowed && FInBits - FBitPos >= symbolBits && (FPercent == FCurrentProgress || !FReportsMatter)) {
+      // A stretch of symbols whose output needs no flush at all: no literal fills the
+      // output buffer or reaches the entry's size, and every copy is quiet (see
+      // CopyMatch; a copy leaves the bytes handed on in the same window chunk). Their
+      // bits and bytes are counted in locals; the first symbol that would need more
+      // is left to the full decoding below.
+      int64_t produced = FProduced;
+      int32_t bitPos = FBitPos;
+      const int32_t inBits = FInBits;
+      const int64_t literalLimit = std::min<int64_t>(FBytesSent + kOutBufferSize - 1, FUncompressedSize - 1);
+      const int64_t matchLimit = std::min<int64_t>(
+          {(FBytesSent / kWindowChunk + 1) * kWindowChunk, FPercentLimit, int64_t{FUncompressedSize} - 1});
+      int64_t sent = FBytesSent;
+      while (inBits - bitPos >= symbolBits) {
+        uint64_t bits = peekBitsAt(FInBuffer, bitPos);
+        if (bits & 1) {
+          if (produced >= literalLimit) break;
+          bits >>= 1;
+          if (literalTable) {
+            const uint16_t found = literalTable[bits & literalMask];
+            bitPos += 1 + (found >> 8);
+            ring[static_cast<size_t>(produced & kRingMask)] = static_cast<uint8_t>(found);
+          } else {
+            bitPos += 9;
+            ring[static_cast<size_t>(produced & kRingMask)] = static_cast<uint8_t>(bits);
+          }
+          ++produced;
+          continue;
+        }
+        bits >>= 1;
+        const auto low = static_cast<uint32_t>(bits & lowMask);
+        bits >>= lowDistanceBits;
+        const uint16_t distance = distanceTable[bits & distanceMask];
+        bits >>= distance >> 8;
+        const uint16_t lengthFound = lengthTable[bits & lengthMask];
+        bits >>= lengthFound >> 8;
+        auto length = static_cast<int32_t>(lengthFound & 0xFF);
+        int used = 1 + lowDistanceBits + (distance >> 8) + (lengthFound >> 8);
+        if (length == 63) {
+          length += static_cast<int32_t>(bits & 0xFF);
+          used += 8;
+        }
+        length += minimumMatch;
+        const int64_t source = produced - ((static_cast<uint32_t>(distance & 0xFF) << lowDistanceBits) | low) - 1;
+        if (source < 0 || produced + length > matchLimit) break;
+        CopyInRing(produced, source, length);
+        produced += length;
+        bitPos += used;
+        sent = produced - 1;
+      }
+      FProduced = produced;
+      FBitPos = bitPos;
+      FBytesSent = sent;
+    }
+    if (FInBits - FBitPos >= symbolBits) {
+      uint64_t bits = PeekBits();
+      if (bits & 1) {
+        bits >>= 1;
+        if (literalTable) {
+          const uint16_t found = literalTable[bits & literalMask];
+          FBitPos += 1 + (found >> 8);
+          PutByte(static_cast<uint8_t>(found));
+        } else {
+          FBitPos += 9;
+          PutByte(static_cast<uint8_t>(bits));
+        }
+        continue;
+      }
+      bits >>= 1;
+      const auto low = static_cast<uint32_t>(bits & lowMask);
+      bits >>= lowDistanceBits;
+      const uint16_t distance = distanceTable[bits & distanceMask];
+      bits >>= distance >> 8;
+      const uint16_t lengthFound = lengthTable[bits & lengthMask];
+      bits >>= lengthFound >> 8;
+      auto length = static_cast<int32_t>(lengthFound & 0xFF);
+      int used = 1 + lowDistanceBits + (distance >> 8) + (lengthFound >> 8);
+      if (length == 63) {
+        length += static_cast<int32_t>(bits & 0xFF);
+        used += 8;
+      }
+      FBitPos += used;
+      CopyMatch(FProduced - ((static_cast<uint32_t>(distance & 0xFF) << lowDistanceBits) | low) - 1,
+                length + minimumMatch);
+      continue;
+    }
     if (GetBits(1) == 1) {
       PutByte(static_cast<uint8_t>(literalTree ? DecodeSymbol(*literals) : GetBits(8)));
     } else {
@@ -631,7 +848,7 @@ void TAbUnzipHelper::Explode() {
       auto length = static_cast<int32_t>(DecodeSymbol(*lengths));
       if (length == 63) length += static_cast<int32_t>(GetBits(8));
       length += minimumMatch;
-      CopyFromOutput(FProduced - distance - 1, length);
+      CopyMatch(FProduced - distance - 1, length);
     }
   }
 }

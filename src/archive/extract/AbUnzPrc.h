@@ -56,10 +56,12 @@ public:
   void SetCurrentDisk(uint16_t value) { FCurrentDisk = value; }
   void SetOpenMode(int16_t value) { FOpenMode = value; }
   void SetOnRequestVolume(TAbUnzipVolumeRequest handler) { FOnRequestVolume = std::move(handler); }
-  // The slow reference behaviour: flush at every flush point and read each copied
-  // byte back through the window stream. Output, progress and errors are the same
-  // either way; tests and benchmarks compare the two.
-  void SetReadBackThroughWindow(bool value) { FReadBackThroughWindow = value; }
+  // The slow reference behaviour: take the input one byte and one bit at a time,
+  // find each Shannon-Fano symbol by walking the sorted code list, flush at every
+  // flush point and read each copied byte back through the window stream. Output,
+  // progress and errors are the same either way; tests, fuzzers and benchmarks
+  // compare the two.
+  void SetReferenceDecoding(bool value) { FReferenceDecoding = value; }
 
   int32_t UncompressedSize() const { return FUncompressedSize; }
   int32_t CompressedSize() const { return FCompressedSize; }
@@ -78,6 +80,11 @@ private:
   void FillInput();
   void LoadNextByte();
   uint32_t GetBits(int n);
+  uint32_t GetBitsSlow(int n);
+  uint32_t GetBitsByByte(int n);
+  uint64_t PeekBits() const;
+  void ToByteState();
+  void FromByteState();
   void PutByte(uint8_t value);
   void PutBytes(const uint8_t* bytes, int32_t count);
   void FlushOutput();
@@ -86,6 +93,8 @@ private:
   void WritePending();
   void FinishOutput(TabSlidingWindowStream* window);
   void CopyFromOutput(int64_t source, int32_t length);
+  void CopyMatch(int64_t source, int32_t length);
+  void CopyInRing(int64_t at, int64_t source, int64_t length);
   int32_t CopyQuietRun(int64_t& source, int32_t left);
 
   void Unshrink();
@@ -95,6 +104,8 @@ private:
   struct TShannonFanoTree;
   void ReadShannonFanoTree(TShannonFanoTree& tree, int32_t count);
   uint32_t DecodeSymbol(const TShannonFanoTree& tree);
+  uint32_t DecodeSymbolByBit(const TShannonFanoTree& tree);
+  uint32_t DecodeSymbolByEntries(const TShannonFanoTree& tree);
 
   runtime::TStream* FOutWriter = nullptr;
   runtime::TStream& FOutStream;
@@ -122,19 +133,28 @@ private:
   int64_t FBytesSent = 0;
   int64_t FWritten = 0;
   bool FWindowed = false;
-  bool FReadBackThroughWindow = false;
+  bool FReferenceDecoding = false;
   int64_t FPercentLimit = 0;  // the bytes handed on at which FPercent must be worked out again
   uint8_t FPercent = 0;
   bool FReportsMatter = true;
 
-  // Input.
-  uint8_t FInBuffer[kInBufferSize] = {};
+  // Input. Two views of the same reader: the byte view (the next byte's 1-based
+  // index, the current byte and its bits left) that takes one byte at a time and
+  // knows how to go on past the end of the input, and the bit view (bits taken from
+  // the current block) that serves whole words while the block lasts. The bit view
+  // is the live one except after the end of the input and in reference decoding,
+  // where FInBits stays 0 so that every read goes the byte way.
+  static constexpr int32_t kInPadding = 8;  // a word may be loaded from the last byte
+  uint8_t FInBuffer[kInBufferSize + kInPadding] = {};
   int32_t FInPos = kInBufferSize + 1;
   int32_t FInCount = 0;
   int32_t FInLeft = 0;
   bool FInEof = false;
   uint8_t FCurByte = 0;
   int FBitsLeft = 0;
+  int32_t FBitPos = 0;  // bits of the current block already taken
+  int32_t FInBits = 0;  // bits in the current block; 0 while the byte view is live
+  bool FByteView = false;
   runtime::TStream* FArchiveStream;
 };
 

@@ -69,7 +69,7 @@ struct Decoded {
 };
 
 struct DecodeOptions {
-  bool ReadBack = false;
+  bool Reference = false;
   int AbortAtReport = 0;  // 1-based; 0 never aborts
 };
 
@@ -87,7 +87,7 @@ Decoded DecodeEntry(const std::vector<uint8_t>& zip, const ZipEntry& entry, cons
   helper.SetCompressionMethod(static_cast<uint8_t>(entry.Method));
   helper.SetDictionarySize(entry.Flags & 2 ? 2 : 1);
   helper.SetShannonFanoTreeCount(entry.Flags & 4 ? 3 : 2);
-  helper.SetReadBackThroughWindow(options.ReadBack);
+  helper.SetReferenceDecoding(options.Reference);
   int reports = 0;
   helper.SetOnProgress([&](uint8_t percent, bool& abort) {
     result.Log.push_back("progress " + std::to_string(percent));
@@ -146,10 +146,12 @@ TEST_P(LegacyFixture, DecodesByteExact) {
   }
 }
 
-// Copies served from memory must look exactly like copies read back through the
-// window: the same writes reach the output stream, interleaved the same way with
-// the same progress reports, and an abort leaves the same bytes behind.
-TEST_P(LegacyFixture, FastCopiesMatchReadingBackThroughTheWindow) {
+// The fast decoding (words from the input, table look-ups, copies served from
+// memory) must look exactly like the reference (a byte and a bit at a time, copies
+// read back through the window): the same writes reach the output stream,
+// interleaved the same way with the same progress reports, and an abort leaves the
+// same bytes behind.
+TEST_P(LegacyFixture, FastDecodingMatchesTheReference) {
   const ManifestRow& row = GetParam();
   const auto& zip = ArchiveBytes(row.Archive);
   const ZipEntry entry = FindEntry(zip, row.Entry);
@@ -158,6 +160,30 @@ TEST_P(LegacyFixture, FastCopiesMatchReadingBackThroughTheWindow) {
     const Decoded reference = DecodeEntry(zip, entry, row.Password, {true, abortAt});
     EXPECT_EQ(fast.Log, reference.Log) << "abort at report " << abortAt;
     EXPECT_TRUE(fast.Bytes == reference.Bytes) << "abort at report " << abortAt;
+  }
+}
+
+// An entry cut short goes on with meaningless bits until the decoder notices the end,
+// and what those bits make still reaches the output; the fast reader must hand out
+// the same bits as the byte reader there, and notice the end at the same read. The
+// cuts fall around the 4 KiB input blocks, where the fast reader hands over to the
+// byte reader, and just before the real end.
+TEST_P(LegacyFixture, CutShortEndsLikeTheReference) {
+  const ManifestRow& row = GetParam();
+  const auto& zip = ArchiveBytes(row.Archive);
+  const ZipEntry full = FindEntry(zip, row.Entry);
+  const int32_t header = full.Flags & 1 ? 12 : 0;
+  for (int32_t cut : {1, 2, 3, 7, 100, 4095, 4096, 4097, 8191, 8193, -3, -2, -1}) {
+    ZipEntry entry = full;
+    const int32_t data = full.CompressedSize - header;
+    const int32_t kept = cut > 0 ? cut : data + cut;
+    if (kept <= 0 || kept >= data) continue;
+    entry.CompressedSize = header + kept;
+    const Decoded fast = DecodeEntry(zip, entry, row.Password, {false, 0});
+    const Decoded reference = DecodeEntry(zip, entry, row.Password, {true, 0});
+    EXPECT_EQ(fast.Log, reference.Log) << "cut to " << kept;
+    EXPECT_TRUE(fast.Bytes == reference.Bytes) << "cut to " << kept;
+    EXPECT_EQ(fast.Crc, reference.Crc) << "cut to " << kept;
   }
 }
 
@@ -293,6 +319,20 @@ std::vector<HandMade> HandMadeCases() {
                    ImplodeWriter(2).Literal('r').Match(0, 6, 63, 10).W.Bytes(), 76, std::vector<uint8_t>(76, 'r')});
   cases.push_back({"ImplodeDistanceBeforeStartGivesZeros", 6, 1, 2,
                    ImplodeWriter(2).Literal('s').Match(200, 6, 1).W.Bytes(), 4, {'s', 0, 0, 0}});
+  // The same in the middle of a long entry, where whole symbols are decoded from
+  // words of the input and copies that need no flush are made at once: 321 's', the
+  // copy from before the start, then runs repeating its last zero byte.
+  cases.push_back({"ImplodeDistanceBeforeStartMidStream", 6, 1, 2, [] {
+                     ImplodeWriter w(2);
+                     w.Literal('s').Match(0, 6, 63, 255).Match(2000, 6, 1);
+                     for (int i = 0; i < 312; ++i) w.Match(0, 6, 63, 255);
+                     return w.W.Bytes();
+                   }(),
+                   321 + 3 + 312 * 320, [] {
+                     std::vector<uint8_t> v(321, 's');
+                     v.insert(v.end(), 3 + 312 * 320, 0);
+                     return v;
+                   }()});
   // The size is checked only between symbols: a match may run past it.
   cases.push_back({"ImplodeLastMatchRunsPastSize", 6, 1, 2,
                    ImplodeWriter(2).Literal('t').Match(0, 6, 4).W.Bytes(), 3, std::vector<uint8_t>(7, 't')});
@@ -304,17 +344,20 @@ class LegacyHandMade : public testing::TestWithParam<HandMade> {};
 
 TEST_P(LegacyHandMade, Decodes) {
   const HandMade& c = GetParam();
-  runtime::TReadOnlyMemoryStream in(c.Input.data(), static_cast<int32_t>(c.Input.size()));
-  runtime::TMemoryStream out;
-  TAbUnzipHelper helper(in, nullptr, out);
-  helper.SetCompressedSize(static_cast<int32_t>(c.Input.size()));
-  helper.SetUncompressedSize(c.UncompressedSize);
-  helper.SetCompressionMethod(static_cast<uint8_t>(c.Method));
-  helper.SetDictionarySize(static_cast<uint8_t>(c.Dictionary));
-  helper.SetShannonFanoTreeCount(static_cast<uint8_t>(c.Trees));
-  const uint32_t crc = helper.DecodeAll();
-  EXPECT_EQ(out.Bytes(), c.Expected);
-  EXPECT_EQ(crc, Crc32Of(c.Expected));
+  for (bool reference : {false, true}) {
+    runtime::TReadOnlyMemoryStream in(c.Input.data(), static_cast<int32_t>(c.Input.size()));
+    runtime::TMemoryStream out;
+    TAbUnzipHelper helper(in, nullptr, out);
+    helper.SetCompressedSize(static_cast<int32_t>(c.Input.size()));
+    helper.SetUncompressedSize(c.UncompressedSize);
+    helper.SetCompressionMethod(static_cast<uint8_t>(c.Method));
+    helper.SetDictionarySize(static_cast<uint8_t>(c.Dictionary));
+    helper.SetShannonFanoTreeCount(static_cast<uint8_t>(c.Trees));
+    helper.SetReferenceDecoding(reference);
+    const uint32_t crc = helper.DecodeAll();
+    EXPECT_EQ(out.Bytes(), c.Expected) << (reference ? "reference" : "fast");
+    EXPECT_EQ(crc, Crc32Of(c.Expected)) << (reference ? "reference" : "fast");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Legacy, LegacyHandMade, testing::ValuesIn(HandMadeCases()),
