@@ -26,8 +26,8 @@ TAbDfOutputWindow::TAbDfOutputWindow(runtime::TStream* destination, bool deflate
       FUseCrc32(useCrc32) {
   const int32_t writePoint = deflate64 ? kDeflate64WritePoint : kDeflateWritePoint;
   const int32_t room = deflate64 ? kDeflate64MaxCopy : kDeflateMaxCopy;
-  FStorage.assign(static_cast<size_t>(writePoint + room + kCopySlack), 0);
-  FStart = FStorage.data();
+  FStorage.reset(new uint8_t[static_cast<size_t>(writePoint + room + kCopySlack)]);
+  FStart = FStorage.get();
   FCurrent = FStart;
   FWritePoint = FStart + writePoint;
   FOutputLimit = outputLimit <= 0 ? 0 : std::min(outputLimit, writePoint);

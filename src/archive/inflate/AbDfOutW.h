@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 #include "AbDfBase.h"
 #include "runtime/streams.h"
@@ -104,7 +104,13 @@ private:
   void afterOutput();
   void checkDistance(int32_t distance) const;
 
-  std::vector<uint8_t> FStorage;
+  // Left uninitialised: one window is made per inflated item, and clearing 64 KiB for
+  // each of many small entries dominated their extraction. No byte is read before it
+  // is written: checkDistance keeps every copy source inside the output produced so
+  // far (FStart to FCurrent, which a slide moves down whole), copyMatch reads only
+  // below the byte it writes, and emit, Slide and FlushAll take bytes below FCurrent.
+  // The bytes copyMatch writes past a copy's end are copies of written bytes too.
+  std::unique_ptr<uint8_t[]> FStorage;
   uint8_t* FStart;
   uint32_t FChecksum;
   uint8_t* FCurrent;

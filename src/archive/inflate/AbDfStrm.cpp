@@ -24,8 +24,11 @@ TAbDfInBitStream::TAbDfInBitStream(runtime::TStream* source, TAbPercentStepEvent
     : FStream(source) {
   runtime::Assert(source != nullptr, "TAbDfInBitStream.Create: Cannot create a bit stream wrapping a nil stream");
   // Look-behind in front, and room behind for the zero bytes that complete the last word.
-  FStorage.assign(static_cast<size_t>(kLookBehind + kBufferSize + 8), 0);
-  FData = FStorage.data() + kLookBehind;
+  constexpr size_t kTail = 8;
+  FStorage.reset(new uint8_t[static_cast<size_t>(kLookBehind + kBufferSize) + kTail]);
+  FData = FStorage.get() + kLookBehind;
+  std::memset(FStorage.get(), 0, kLookBehind);
+  std::memset(FData + kBufferSize, 0, kTail);
   FBufPos = FBufEnd = FWordLimit = FData;
   if (onProgress && sourceSize > 0) {
     FOnProgress = std::move(onProgress);

@@ -12,7 +12,7 @@
 // ReadBuffer.
 #pragma once
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "AbDfBase.h"
 #include "runtime/streams.h"
@@ -68,7 +68,12 @@ private:
   uint64_t FBitBuffer = 0;
   int32_t FBitsLeft = 0;
   uint8_t* FBufEnd;
-  std::vector<uint8_t> FStorage;
+  // Only the look-behind and the room behind the buffer are cleared: one bit stream
+  // is made per inflated item, and clearing 16 KiB for each of many small entries
+  // showed. Bits are loaded only from below FWordLimit, which never passes the bytes
+  // the source delivered (plus the zero bytes the refill appends itself), and
+  // ReadBuffer steps back at most over the bytes loaded into the bit buffer.
+  std::unique_ptr<uint8_t[]> FStorage;
   uint8_t* FData;  // start of the 16 KiB read buffer inside FStorage
   uint8_t* FBufPos;
   uint8_t* FWordLimit;  // end of the last whole 32-bit word of the current grid
