@@ -692,41 +692,17 @@ void changeDisk(TAbZipArchive& archive, const TAbZipItem& item) {
   archive.OpenVolume(item.StartDisk());
 }
 
-// Reads count bytes unless the stream ends first (a set's stream moves on to the next
-// image between two reads); returns the number read.
-int32_t readUpTo(runtime::TStream& stream, uint8_t* buffer, int32_t count) {
-  int32_t done = 0;
-  while (done < count) {
-    const int32_t n = stream.Read(buffer + done, count - done);
-    if (n <= 0) break;
-    done += n;
-  }
-  return done;
-}
-
 // Reads the local header at the stream's position and leaves the stream after its
-// extra field. The record is fetched in two reads (the fixed part, then name and
-// extra field) and parsed from memory: one read per field costs a system call each
-// on an archive file, which dominates archives of many small entries.
-void readLocalHeader(runtime::TStream& source, TAbZipLocalFileHeader& local) {
-  constexpr int32_t kFixedPart = 30;
-  std::vector<uint8_t> record(kFixedPart);
-  int32_t size = readUpTo(source, record.data(), kFixedPart);
-  if (size == kFixedPart) {
-    const int32_t variable = (record[26] | record[27] << 8) + (record[28] | record[29] << 8);
-    record.resize(static_cast<size_t>(kFixedPart + variable));
-    size += readUpTo(source, record.data() + kFixedPart, variable);
-  }
-  runtime::TReadOnlyMemoryStream memory(record.data(), size);
-  local.ReadFrom(memory);
-}
+// extra field. The record itself fetches its fixed part and its variable parts in
+// one read each.
+void readLocalHeader(runtime::TStream& source, TAbZipLocalFileHeader& local) { local.ReadFrom(source); }
 
 void checkVersion(const TAbZipItem& item) {
   if ((item.NeededVersion() & 0xFF) > kAbHighestNeededVersion) throw EAbZipVersion();
 }
 
 // Text up to the first zero byte, as the item compares its stored strings.
-std::string textOf(const std::vector<uint8_t>& bytes) {
+std::string textOf(TAbByteView bytes) {
   const auto end = std::find(bytes.begin(), bytes.end(), uint8_t{0});
   return std::string(bytes.begin(), end);
 }

@@ -5,9 +5,47 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "AbSpanSt.h"
 #include "runtime/file_system.h"
+
+// ---- TAbItemText and TAbArchiveItem ------------------------------------------------------
+
+std::string TAbItemText::Text() const {
+  if (!FBlock) return std::string();
+  uint32_t length = 0;
+  std::memcpy(&length, FBlock.get(), sizeof length);
+  return std::string(FBlock.get() + sizeof length, length);
+}
+
+void TAbItemText::Assign(const std::string& text) {
+  if (text.empty()) {
+    FBlock.reset();
+    return;
+  }
+  const auto length = static_cast<uint32_t>(text.size());
+  std::unique_ptr<char[]> block(new char[sizeof length + text.size()]);
+  std::memcpy(block.get(), &length, sizeof length);
+  std::memcpy(block.get() + sizeof length, text.data(), text.size());
+  FBlock = std::move(block);
+}
+
+std::string TAbArchiveItem::LocalPath() const {
+  if (!FLocalPathFromName) return FLocalPath.Text();
+  std::string path = StoredName();
+  ToBackslashes(path);
+  return path;
+}
+
+void TAbArchiveItem::SetLocalPath(const std::string& value) {
+  FLocalPathFromName = false;
+  FLocalPath.Assign(value);
+}
+
+void TAbArchiveItem::KeepLocalPath() {
+  if (FLocalPathFromName) SetLocalPath(LocalPath());
+}
 
 // ---- TAbArchiveList ------------------------------------------------------------------
 

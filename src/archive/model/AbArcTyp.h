@@ -70,6 +70,25 @@ using TAbNeedPasswordEvent = std::function<void(void* Sender, std::string& NewPa
 // The decoders' progress route: (percent, var abort).
 using TAbProgressCallback = std::function<void(uint8_t Progress, bool& Abort)>;
 
+// Text an item keeps: one pointer wide, and one allocation only when not empty. An
+// archive holds an item per directory entry, and a std::string member costs 32 bytes
+// in every one of them, used or not, plus an allocation past 15 characters.
+class TAbItemText {
+public:
+  TAbItemText() = default;
+  TAbItemText(const TAbItemText&) = delete;
+  TAbItemText& operator=(const TAbItemText&) = delete;
+
+  bool Empty() const { return !FBlock; }
+  std::string Text() const;
+  void Assign(const std::string& text);
+  void Clear() { FBlock.reset(); }
+
+private:
+  // The length (4 bytes, host order), then the bytes.
+  std::unique_ptr<char[]> FBlock;
+};
+
 class TAbArchiveItem {
 public:
   TAbArchiveItem() = default;
@@ -80,7 +99,7 @@ public:
   virtual int32_t PackedSize() const { return FPackedSize; }
   virtual uint32_t Crc() const { return FCrc; }
   virtual uint32_t HostAttributes() const { return FHostAttributes; }
-  virtual std::string StoredName() const { return FStoredName; }
+  virtual std::string StoredName() const { return FStoredName.Text(); }
   virtual bool Encrypted() const { return FEncrypted; }
   virtual uint16_t ModDate() const { return FModDate; }
   virtual uint16_t ModTime() const { return FModTime; }
@@ -88,29 +107,48 @@ public:
   virtual void SetPackedSize(int32_t value) { FPackedSize = value; }
   virtual void SetCrc(uint32_t value) { FCrc = value; }
   virtual void SetHostAttributes(uint32_t value) { FHostAttributes = value; }
-  virtual void SetStoredName(const std::string& value) { FStoredName = value; }
+  virtual void SetStoredName(const std::string& value) {
+    KeepLocalPath();
+    FStoredName.Assign(value);
+  }
   virtual void SetEncrypted(bool value) { FEncrypted = value; }
   virtual void SetModDate(uint16_t value) { FModDate = value; }
   virtual void SetModTime(uint16_t value) { FModTime = value; }
   virtual void SetUnpackedSize(int32_t value) { FUnpackedSize = value; }
 
+  // The name of the item's file on disk (writing side).
+  std::string LocalPath() const;
+  void SetLocalPath(const std::string& value);
+
   TAbPendingChange PendingChange = pcNone;
-  std::string LocalPath;
   bool Selected = false;
 
 protected:
+  // LocalPath becomes the stored name passed through ToBackslashes. It is worked out
+  // when asked rather than kept: a second copy of every name would cost each item of
+  // a large directory another allocation.
+  void DeriveLocalPathFromName() {
+    FLocalPath.Clear();
+    FLocalPathFromName = true;
+  }
+  // Called before the stored name changes: a LocalPath derived from the old name keeps
+  // the value it had.
+  void KeepLocalPath();
+
   int32_t FPackedSize = 0;
   uint32_t FCrc = 0;
   uint32_t FHostAttributes = 0;
-  std::string FStoredName;
   bool FEncrypted = false;
   uint16_t FModTime = 0;
   uint16_t FModDate = 0;
   int32_t FUnpackedSize = 0;
+  TAbItemText FStoredName;
 
 private:
   friend class TAbArchiveList;
   TAbArchiveItem* FNextInBucket = nullptr;
+  bool FLocalPathFromName = false;
+  TAbItemText FLocalPath;
 };
 
 // The items in directory order plus a 1021-bucket hash on their names. The list

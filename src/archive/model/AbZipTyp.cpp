@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 
 #include "AbSpanSt.h"
 #include "runtime/file_system.h"
@@ -38,6 +39,35 @@ T readLE(runtime::TStream& stream) {
   return value;
 }
 
+// The fixed part of a record, fetched in one read and taken apart in order: a read
+// per field costs a virtual call (a system call on a bare file) each, which showed
+// on directories of many entries. Bytes the stream does not deliver read as 0, so
+// every field gets the value a read of its own would have given it.
+template <int32_t Size>
+class TFixedPart {
+public:
+  explicit TFixedPart(runtime::TStream& stream) {
+    const int32_t got = readFully(stream, FBytes, Size);
+    std::memset(FBytes + got, 0, static_cast<size_t>(Size - got));
+  }
+  uint16_t U16() {
+    const auto value = static_cast<uint16_t>(FBytes[FAt] | FBytes[FAt + 1] << 8);
+    FAt += 2;
+    return value;
+  }
+  uint32_t U32() {
+    const uint32_t value = static_cast<uint32_t>(FBytes[FAt]) | static_cast<uint32_t>(FBytes[FAt + 1]) << 8 |
+                           static_cast<uint32_t>(FBytes[FAt + 2]) << 16 |
+                           static_cast<uint32_t>(FBytes[FAt + 3]) << 24;
+    FAt += 4;
+    return value;
+  }
+
+private:
+  uint8_t FBytes[Size];
+  int32_t FAt = 0;
+};
+
 template <typename T>
 void writeLE(runtime::TStream& stream, T value) {
   uint8_t raw[sizeof(T)];
@@ -51,22 +81,30 @@ std::vector<uint8_t> readBytes(runtime::TStream& stream, uint16_t length) {
   return bytes;
 }
 
-void writeBytes(runtime::TStream& stream, const std::vector<uint8_t>& bytes, uint16_t length) {
+// Writes length bytes: the held ones, cut or filled up with zeros to the length field.
+void writeBytes(runtime::TStream& stream, TAbByteView bytes, uint16_t length) {
   if (length == 0) return;
-  std::vector<uint8_t> out(bytes);
+  if (bytes.size() >= length) {
+    stream.WriteBuffer(bytes.data(), length);
+    return;
+  }
+  std::vector<uint8_t> out(bytes.begin(), bytes.end());
   out.resize(length, 0);
   stream.WriteBuffer(out.data(), length);
 }
 
-std::string textUpToZero(const std::vector<uint8_t>& bytes) {
+void writeBytes(runtime::TStream& stream, const std::vector<uint8_t>& bytes, uint16_t length) {
+  writeBytes(stream, TAbByteView(bytes.data(), bytes.size()), length);
+}
+
+std::string textUpToZero(TAbByteView bytes) {
   const auto end = std::find(bytes.begin(), bytes.end(), uint8_t{0});
   return std::string(bytes.begin(), end);
 }
 
-std::vector<uint8_t> bytesUpToZero(const std::string& text) {
+TAbByteView bytesUpToZero(const std::string& text) {
   const size_t end = text.find('\0');
-  const std::string cut = end == std::string::npos ? text : text.substr(0, end);
-  return std::vector<uint8_t>(cut.begin(), cut.end());
+  return TAbByteView(reinterpret_cast<const uint8_t*>(text.data()), end == std::string::npos ? text.size() : end);
 }
 
 // The message table's prompts carry one "%d".
@@ -144,41 +182,71 @@ uint8_t TAbZipFileHeader::ImplodeTrees() const {
   return (GeneralPurposeBitFlag & 0x0004) ? 3 : 2;
 }
 
+bool operator==(const TAbByteView& a, const TAbByteView& b) {
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0);
+}
+
+void TAbZipFileHeader::setVariableParts(TAbByteView name, TAbByteView extra, TAbByteView comment) {
+  // Lengths above 16 bits are the caller's fault; they are cut as the length fields are.
+  const auto nameSize = static_cast<uint16_t>(name.size());
+  const auto extraSize = static_cast<uint16_t>(extra.size());
+  const auto commentSize = static_cast<uint16_t>(comment.size());
+  const size_t total = size_t{nameSize} + extraSize + commentSize;
+  std::unique_ptr<uint8_t[]> block(total == 0 ? nullptr : new uint8_t[total]);
+  if (nameSize != 0) std::memcpy(block.get(), name.data(), nameSize);
+  if (extraSize != 0) std::memcpy(block.get() + nameSize, extra.data(), extraSize);
+  if (commentSize != 0) std::memcpy(block.get() + nameSize + extraSize, comment.data(), commentSize);
+  FVariable = std::move(block);
+  FNameSize = nameSize;
+  FExtraSize = extraSize;
+  FCommentSize = commentSize;
+}
+
 void TAbZipFileHeader::AssignName(const std::string& text) {
-  FFileName = bytesUpToZero(text);
-  FileNameLength = static_cast<uint16_t>(FFileName.size());
+  const TAbByteView name = bytesUpToZero(text);
+  setVariableParts(name, ExtraField(), comment());
+  FileNameLength = FNameSize;
 }
 
 void TAbZipFileHeader::AssignExtra(const std::string& text) {
-  FExtraField = bytesUpToZero(text);
-  ExtraFieldLength = static_cast<uint16_t>(FExtraField.size());
+  const TAbByteView extra = bytesUpToZero(text);
+  setVariableParts(FileName(), extra, comment());
+  ExtraFieldLength = FExtraSize;
   FHasExtraField = ExtraFieldLength != 0;
 }
 
-void TAbZipFileHeader::readNameAndExtra(runtime::TStream& stream) {
-  FFileName = readBytes(stream, FileNameLength);
+void TAbZipFileHeader::readVariableParts(runtime::TStream& stream, uint16_t commentLength) {
+  const size_t total = size_t{FileNameLength} + ExtraFieldLength + commentLength;
+  FVariable.reset(total == 0 ? nullptr : new uint8_t[total]);
+  FNameSize = FileNameLength;
+  FExtraSize = ExtraFieldLength;
+  FCommentSize = commentLength;
   FHasExtraField = ExtraFieldLength != 0;
-  FExtraField = readBytes(stream, ExtraFieldLength);
+  if (total == 0) return;
+  // What the stream does not deliver reads as zeros, as a field cut off does.
+  const int32_t got = readFully(stream, FVariable.get(), static_cast<int32_t>(total));
+  std::memset(FVariable.get() + got, 0, total - static_cast<size_t>(got));
 }
 
 void TAbZipFileHeader::writeNameAndExtra(runtime::TStream& stream) const {
-  writeBytes(stream, FFileName, FileNameLength);
-  if (FHasExtraField) writeBytes(stream, FExtraField, ExtraFieldLength);
+  writeBytes(stream, FileName(), FileNameLength);
+  if (FHasExtraField) writeBytes(stream, ExtraField(), ExtraFieldLength);
 }
 
 void TAbZipLocalFileHeader::ReadFrom(runtime::TStream& stream) {
-  FSignature = readLE<uint32_t>(stream);
-  VersionNeededToExtract = readLE<uint16_t>(stream);
-  GeneralPurposeBitFlag = readLE<uint16_t>(stream);
-  CompressionMethod = readLE<uint16_t>(stream);
-  LastModFileTime = readLE<uint16_t>(stream);
-  LastModFileDate = readLE<uint16_t>(stream);
-  CRC32 = readLE<uint32_t>(stream);
-  CompressedSize = readLE<uint32_t>(stream);
-  UncompressedSize = readLE<uint32_t>(stream);
-  FileNameLength = readLE<uint16_t>(stream);
-  ExtraFieldLength = readLE<uint16_t>(stream);
-  readNameAndExtra(stream);
+  TFixedPart<30> fixed(stream);
+  FSignature = fixed.U32();
+  VersionNeededToExtract = fixed.U16();
+  GeneralPurposeBitFlag = fixed.U16();
+  CompressionMethod = fixed.U16();
+  LastModFileTime = fixed.U16();
+  LastModFileDate = fixed.U16();
+  CRC32 = fixed.U32();
+  CompressedSize = fixed.U32();
+  UncompressedSize = fixed.U32();
+  FileNameLength = fixed.U16();
+  ExtraFieldLength = fixed.U16();
+  readVariableParts(stream, 0);
   if (!HasValidSignature()) throw EAbZipInvalid();
 }
 
@@ -198,25 +266,25 @@ void TAbZipLocalFileHeader::WriteTo(runtime::TStream& stream) const {
 }
 
 void TAbZipDirectoryFileHeader::ReadFrom(runtime::TStream& stream) {
-  FSignature = readLE<uint32_t>(stream);
-  VersionMadeBy = readLE<uint16_t>(stream);
-  VersionNeededToExtract = readLE<uint16_t>(stream);
-  GeneralPurposeBitFlag = readLE<uint16_t>(stream);
-  CompressionMethod = readLE<uint16_t>(stream);
-  LastModFileTime = readLE<uint16_t>(stream);
-  LastModFileDate = readLE<uint16_t>(stream);
-  CRC32 = readLE<uint32_t>(stream);
-  CompressedSize = readLE<uint32_t>(stream);
-  UncompressedSize = readLE<uint32_t>(stream);
-  FileNameLength = readLE<uint16_t>(stream);
-  ExtraFieldLength = readLE<uint16_t>(stream);
-  FileCommentLength = readLE<uint16_t>(stream);
-  DiskNumberStart = readLE<uint16_t>(stream);
-  InternalFileAttributes = readLE<uint16_t>(stream);
-  ExternalFileAttributes = readLE<uint32_t>(stream);
-  RelativeOffset = readLE<uint32_t>(stream);
-  readNameAndExtra(stream);
-  FFileComment = readBytes(stream, FileCommentLength);
+  TFixedPart<46> fixed(stream);
+  FSignature = fixed.U32();
+  VersionMadeBy = fixed.U16();
+  VersionNeededToExtract = fixed.U16();
+  GeneralPurposeBitFlag = fixed.U16();
+  CompressionMethod = fixed.U16();
+  LastModFileTime = fixed.U16();
+  LastModFileDate = fixed.U16();
+  CRC32 = fixed.U32();
+  CompressedSize = fixed.U32();
+  UncompressedSize = fixed.U32();
+  FileNameLength = fixed.U16();
+  ExtraFieldLength = fixed.U16();
+  FileCommentLength = fixed.U16();
+  DiskNumberStart = fixed.U16();
+  InternalFileAttributes = fixed.U16();
+  ExternalFileAttributes = fixed.U32();
+  RelativeOffset = fixed.U32();
+  readVariableParts(stream, FileCommentLength);
   if (!HasValidSignature()) throw EAbZipInvalid();
 }
 
@@ -239,7 +307,7 @@ void TAbZipDirectoryFileHeader::WriteTo(runtime::TStream& stream) const {
   writeLE(stream, ExternalFileAttributes);
   writeLE(stream, RelativeOffset);
   writeNameAndExtra(stream);
-  writeBytes(stream, FFileComment, FileCommentLength);
+  writeBytes(stream, FileComment(), FileCommentLength);
 }
 
 void TAbZipDirectoryFileFooter::ReadFrom(runtime::TStream& stream) {
@@ -268,7 +336,8 @@ void TAbZipDirectoryFileFooter::WriteTo(runtime::TStream& stream) const {
 }
 
 void TAbZipDirectoryFileFooter::AssignComment(const std::string& text) {
-  FZipfileComment = bytesUpToZero(text);
+  const TAbByteView comment = bytesUpToZero(text);
+  FZipfileComment.assign(comment.begin(), comment.end());
   ZipfileCommentLength = static_cast<uint16_t>(FZipfileComment.size());
 }
 
@@ -287,7 +356,10 @@ std::string TAbZipItem::StoredName() const {
 
 // The name lives in the central record only (StoredName reads it from there); a
 // second copy in the base item would cost every long name another allocation.
-void TAbZipItem::SetStoredName(const std::string& value) { FCentralRecord.AssignName(value); }
+void TAbZipItem::SetStoredName(const std::string& value) {
+  KeepLocalPath();
+  FCentralRecord.AssignName(value);
+}
 
 void TAbZipItem::SetUnpackedSize(int32_t value) {
   FUnpackedSize = value;
@@ -302,8 +374,7 @@ void TAbZipItem::ReadCentral(runtime::TStream& stream) {
   FCentralRecord.ReadFrom(stream);
   FModTime = FCentralRecord.LastModFileTime;
   FModDate = FCentralRecord.LastModFileDate;
-  LocalPath = StoredName();
-  ToBackslashes(LocalPath);
+  DeriveLocalPathFromName();
   PendingChange = pcNone;
   Selected = false;
 }
@@ -364,7 +435,7 @@ TAbArchiveItem* TAbZipArchive::NewItem(const std::string& fileName) {
   item->SetCrc(0);
   item->SetExtraData(std::string());
   item->SetHeaderOffset(0);
-  item->LocalPath = runtime::fs::AnsiToOem(runtime::fs::ExpandFileName(fileName));
+  item->SetLocalPath(runtime::fs::AnsiToOem(runtime::fs::ExpandFileName(fileName)));
   item->SetStoredName(runtime::fs::AnsiToOem(NormalizeName(fileName)));
   return item.release();
 }
