@@ -120,9 +120,6 @@ public:
   std::string LocalPath() const;
   void SetLocalPath(const std::string& value);
 
-  TAbPendingChange PendingChange = pcNone;
-  bool Selected = false;
-
 protected:
   // LocalPath becomes the stored name passed through ToBackslashes. It is worked out
   // when asked rather than kept: a second copy of every name would cost each item of
@@ -135,20 +132,31 @@ protected:
   // the value it had.
   void KeepLocalPath();
 
-  int32_t FPackedSize = 0;
-  uint32_t FCrc = 0;
-  uint32_t FHostAttributes = 0;
-  bool FEncrypted = false;
-  uint16_t FModTime = 0;
-  uint16_t FModDate = 0;
-  int32_t FUnpackedSize = 0;
-  TAbItemText FStoredName;
-
+  // The fields are laid out widest first: an archive holds one item per entry, and
+  // padding between them would be paid that many times.
 private:
   friend class TAbArchiveList;
   TAbArchiveItem* FNextInBucket = nullptr;
-  bool FLocalPathFromName = false;
   TAbItemText FLocalPath;
+
+protected:
+  TAbItemText FStoredName;
+  int32_t FPackedSize = 0;
+  uint32_t FCrc = 0;
+  uint32_t FHostAttributes = 0;
+  int32_t FUnpackedSize = 0;
+  uint16_t FModTime = 0;
+  uint16_t FModDate = 0;
+
+public:
+  TAbPendingChange PendingChange = pcNone;
+  bool Selected = false;
+
+protected:
+  bool FEncrypted = false;
+
+private:
+  bool FLocalPathFromName = false;
 };
 
 // The items in directory order plus a 1021-bucket hash on their names. The list
@@ -165,6 +173,10 @@ public:
   // Raises EAbException for an index outside 0 to Count - 1.
   TAbArchiveItem* At(int32_t index) const;
   int32_t Count() const { return static_cast<int32_t>(FItems.size()); }
+  // Makes room for count items in all, so that appending them does not move the list.
+  void Reserve(int64_t count) {
+    if (count > 0) FItems.reserve(static_cast<size_t>(count));
+  }
   // The position of the most recently appended item with an equal name; -1 when none.
   int32_t IndexOfName(const std::string& name) const;
   bool HasLiveName(const std::string& name) const;

@@ -186,51 +186,67 @@ bool operator==(const TAbByteView& a, const TAbByteView& b) {
   return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0);
 }
 
+namespace {
+constexpr size_t kPartSizes = 3 * sizeof(uint16_t);
+}  // namespace
+
+TAbByteView TAbZipFileHeader::part(int index) const {
+  if (!FVariable) return TAbByteView();
+  uint16_t sizes[3];
+  std::memcpy(sizes, FVariable.get(), kPartSizes);
+  size_t at = kPartSizes;
+  for (int i = 0; i < index; ++i) at += sizes[i];
+  return TAbByteView(FVariable.get() + at, sizes[index]);
+}
+
+std::unique_ptr<uint8_t[]> TAbZipFileHeader::newBlock(size_t nameSize, size_t extraSize, size_t commentSize) {
+  const size_t total = nameSize + extraSize + commentSize;
+  if (total == 0) return nullptr;
+  std::unique_ptr<uint8_t[]> block(new uint8_t[kPartSizes + total]);
+  const uint16_t sizes[3] = {static_cast<uint16_t>(nameSize), static_cast<uint16_t>(extraSize),
+                             static_cast<uint16_t>(commentSize)};
+  std::memcpy(block.get(), sizes, kPartSizes);
+  return block;
+}
+
 void TAbZipFileHeader::setVariableParts(TAbByteView name, TAbByteView extra, TAbByteView comment) {
   // Lengths above 16 bits are the caller's fault; they are cut as the length fields are.
-  const auto nameSize = static_cast<uint16_t>(name.size());
-  const auto extraSize = static_cast<uint16_t>(extra.size());
-  const auto commentSize = static_cast<uint16_t>(comment.size());
-  const size_t total = size_t{nameSize} + extraSize + commentSize;
-  std::unique_ptr<uint8_t[]> block(total == 0 ? nullptr : new uint8_t[total]);
-  if (nameSize != 0) std::memcpy(block.get(), name.data(), nameSize);
-  if (extraSize != 0) std::memcpy(block.get() + nameSize, extra.data(), extraSize);
-  if (commentSize != 0) std::memcpy(block.get() + nameSize + extraSize, comment.data(), commentSize);
+  const size_t nameSize = static_cast<uint16_t>(name.size());
+  const size_t extraSize = static_cast<uint16_t>(extra.size());
+  const size_t commentSize = static_cast<uint16_t>(comment.size());
+  std::unique_ptr<uint8_t[]> block = newBlock(nameSize, extraSize, commentSize);
+  if (block) {
+    uint8_t* at = block.get() + kPartSizes;
+    if (nameSize != 0) std::memcpy(at, name.data(), nameSize);
+    if (extraSize != 0) std::memcpy(at + nameSize, extra.data(), extraSize);
+    if (commentSize != 0) std::memcpy(at + nameSize + extraSize, comment.data(), commentSize);
+  }
   FVariable = std::move(block);
-  FNameSize = nameSize;
-  FExtraSize = extraSize;
-  FCommentSize = commentSize;
 }
 
 void TAbZipFileHeader::AssignName(const std::string& text) {
-  const TAbByteView name = bytesUpToZero(text);
-  setVariableParts(name, ExtraField(), comment());
-  FileNameLength = FNameSize;
+  setVariableParts(bytesUpToZero(text), ExtraField(), comment());
+  FileNameLength = static_cast<uint16_t>(FileName().size());
 }
 
 void TAbZipFileHeader::AssignExtra(const std::string& text) {
-  const TAbByteView extra = bytesUpToZero(text);
-  setVariableParts(FileName(), extra, comment());
-  ExtraFieldLength = FExtraSize;
-  FHasExtraField = ExtraFieldLength != 0;
+  setVariableParts(FileName(), bytesUpToZero(text), comment());
+  ExtraFieldLength = static_cast<uint16_t>(ExtraField().size());
 }
 
 void TAbZipFileHeader::readVariableParts(runtime::TStream& stream, uint16_t commentLength) {
+  FVariable = newBlock(FileNameLength, ExtraFieldLength, commentLength);
+  if (!FVariable) return;
   const size_t total = size_t{FileNameLength} + ExtraFieldLength + commentLength;
-  FVariable.reset(total == 0 ? nullptr : new uint8_t[total]);
-  FNameSize = FileNameLength;
-  FExtraSize = ExtraFieldLength;
-  FCommentSize = commentLength;
-  FHasExtraField = ExtraFieldLength != 0;
-  if (total == 0) return;
+  uint8_t* bytes = FVariable.get() + kPartSizes;
   // What the stream does not deliver reads as zeros, as a field cut off does.
-  const int32_t got = readFully(stream, FVariable.get(), static_cast<int32_t>(total));
-  std::memset(FVariable.get() + got, 0, total - static_cast<size_t>(got));
+  const int32_t got = readFully(stream, bytes, static_cast<int32_t>(total));
+  std::memset(bytes + got, 0, total - static_cast<size_t>(got));
 }
 
 void TAbZipFileHeader::writeNameAndExtra(runtime::TStream& stream) const {
   writeBytes(stream, FileName(), FileNameLength);
-  if (FHasExtraField) writeBytes(stream, ExtraField(), ExtraFieldLength);
+  if (HasExtraField()) writeBytes(stream, ExtraField(), ExtraFieldLength);
 }
 
 void TAbZipLocalFileHeader::ReadFrom(runtime::TStream& stream) {
@@ -251,7 +267,7 @@ void TAbZipLocalFileHeader::ReadFrom(runtime::TStream& stream) {
 }
 
 void TAbZipLocalFileHeader::WriteTo(runtime::TStream& stream) const {
-  writeLE(stream, FValidSignature);
+  writeLE(stream, ExpectedSignature());
   writeLE(stream, VersionNeededToExtract);
   writeLE(stream, GeneralPurposeBitFlag);
   writeLE(stream, CompressionMethod);
@@ -289,7 +305,7 @@ void TAbZipDirectoryFileHeader::ReadFrom(runtime::TStream& stream) {
 }
 
 void TAbZipDirectoryFileHeader::WriteTo(runtime::TStream& stream) const {
-  writeLE(stream, FValidSignature);
+  writeLE(stream, ExpectedSignature());
   writeLE(stream, VersionMadeBy);
   writeLE(stream, VersionNeededToExtract);
   writeLE(stream, GeneralPurposeBitFlag);
@@ -742,6 +758,9 @@ void TAbZipArchive::ReadDirectory() {
   // field from a file it costs a system call per field. Afterwards the stream stands
   // where reading it directly would have left it.
   if (!IsSpanSet() && stream->Position() < tail) {
+    // The end record's count only sizes the list ahead (a central header takes at
+    // least 46 bytes, which bounds what a damaged count can reserve).
+    ItemList().Reserve(std::min<int64_t>(FEndRecord.TotalEntries, (tail - stream->Position()) / 46));
     TReadAhead reader(*stream);
     while (reader.Position() < tail) addItem(reader);
     stream->Seek(reader.Position(), runtime::soBeginning);

@@ -61,12 +61,13 @@ private:
 // Reads never fail on a length: every 16-bit length is accepted.
 //
 // An archive keeps one central record per entry, so the variable parts share one
-// allocation (none when all are empty) instead of a container each.
+// allocation (none when all are empty) instead of a container each, and the fields
+// are laid out without padding between them.
 class TAbZipFileHeader {
 public:
-  uint32_t ExpectedSignature() const { return FValidSignature; }
+  uint32_t ExpectedSignature() const { return static_cast<uint32_t>(FSignatureHigh) << 16 | kAbZipPkSignature; }
   uint32_t Signature() const { return FSignature; }
-  bool HasValidSignature() const { return FSignature == FValidSignature; }
+  bool HasValidSignature() const { return FSignature == ExpectedSignature(); }
 
   uint16_t VersionNeededToExtract = 0;
   uint16_t GeneralPurposeBitFlag = 0;
@@ -80,10 +81,10 @@ public:
   uint16_t ExtraFieldLength = 0;
 
   // The stored bytes (FileNameLength of them when read), no terminating zero.
-  TAbByteView FileName() const { return TAbByteView(FVariable.get(), FNameSize); }
+  TAbByteView FileName() const { return part(0); }
   // Present only when ExtraFieldLength is not 0 (a read) or a non-empty text was assigned.
-  bool HasExtraField() const { return FHasExtraField; }
-  TAbByteView ExtraField() const { return TAbByteView(FVariable.get() + FNameSize, FExtraSize); }
+  bool HasExtraField() const { return !ExtraField().empty(); }
+  TAbByteView ExtraField() const { return part(1); }
 
   uint8_t MethodCode() const { return static_cast<uint8_t>(CompressionMethod & 0xFF); }
   bool Encrypted() const { return (GeneralPurposeBitFlag & 0x0001) != 0; }
@@ -98,27 +99,31 @@ public:
   void AssignExtra(const std::string& text);
 
 protected:
-  explicit TAbZipFileHeader(uint32_t validSignature) : FValidSignature(validSignature) {}
+  // Both kinds of header begin with "PK": only the high half of the signature is kept.
+  explicit TAbZipFileHeader(uint32_t validSignature) : FSignatureHigh(static_cast<uint16_t>(validSignature >> 16)) {}
   ~TAbZipFileHeader() = default;
   TAbZipFileHeader(const TAbZipFileHeader&) = delete;
   TAbZipFileHeader& operator=(const TAbZipFileHeader&) = delete;
   // Reads name, extra field and commentLength bytes of comment, in file order.
   void readVariableParts(runtime::TStream& stream, uint16_t commentLength);
   void writeNameAndExtra(runtime::TStream& stream) const;
-  TAbByteView comment() const { return TAbByteView(FVariable.get() + FNameSize + FExtraSize, FCommentSize); }
+  TAbByteView comment() const { return part(2); }
 
-  uint32_t FValidSignature;
+  uint16_t FSignatureHigh;
   uint32_t FSignature = 0;
 
 private:
+  // Part 0 the name, 1 the extra field, 2 the comment.
+  TAbByteView part(int index) const;
+  // Makes a block for parts of these sizes; the bytes are left to the caller. Null
+  // when all are empty.
+  static std::unique_ptr<uint8_t[]> newBlock(size_t nameSize, size_t extraSize, size_t commentSize);
   // Replaces the held bytes; a view of the old ones may be among the arguments.
   void setVariableParts(TAbByteView name, TAbByteView extra, TAbByteView comment);
 
-  bool FHasExtraField = false;
-  uint16_t FNameSize = 0;
-  uint16_t FExtraSize = 0;
-  uint16_t FCommentSize = 0;
-  // Name, extra field and comment, back to back.
+  // The sizes of name, extra field and comment (16 bits each, host order), then their
+  // bytes back to back. The sizes are those of the bytes held, which a caller that
+  // changes the public length fields does not change.
   std::unique_ptr<uint8_t[]> FVariable;
 };
 
