@@ -701,10 +701,9 @@ void checkVersion(const TAbZipItem& item) {
   if ((item.NeededVersion() & 0xFF) > kAbHighestNeededVersion) throw EAbZipVersion();
 }
 
-// Text up to the first zero byte, as the item compares its stored strings.
-std::string textOf(TAbByteView bytes) {
-  const auto end = std::find(bytes.begin(), bytes.end(), uint8_t{0});
-  return std::string(bytes.begin(), end);
+// The bytes up to the first zero, as the item compares its stored strings.
+TAbByteView textOf(TAbByteView bytes) {
+  return TAbByteView(bytes.data(), static_cast<size_t>(std::find(bytes.begin(), bytes.end(), uint8_t{0}) - bytes.begin()));
 }
 
 void compareLocalHeader(const TAbZipLocalFileHeader& local, const TAbZipItem& item) {
@@ -718,7 +717,7 @@ void compareLocalHeader(const TAbZipLocalFileHeader& local, const TAbZipItem& it
     if (local.CompressedSize != central.CompressedSize) throw EAbZipInvalidLFH();
     if (local.UncompressedSize != central.UncompressedSize) throw EAbZipInvalidLFH();
   }
-  if (textOf(local.FileName()) != textOf(central.FileName())) throw EAbZipInvalidLFH();
+  if (!(textOf(local.FileName()) == textOf(central.FileName()))) throw EAbZipInvalidLFH();
   // The extra fields are not compared: the format lets a writer put different extra
   // data in the two headers, and Info-ZIP always does (its time stamps), so the
   // comparison would reject every entry such a writer made.
@@ -924,15 +923,12 @@ uint32_t DecodeLegacyData(TAbZipArchive& archive, TAbZipItem& item, runtime::TSt
 
 // ---- Entry points -------------------------------------------------------------------
 
-void ExtractZipItemToStream(TAbZipArchive& archive, TAbZipItem& item, runtime::TStream* stream) {
-  if (stream == nullptr) throw EAbBadStream();
-  checkVersion(item);
-  changeDisk(archive, item);
+namespace {
 
-  runtime::TStream& source = *archive.Stream();
-  source.Seek(item.HeaderOffset(), runtime::soBeginning);
-  TAbZipLocalFileHeader local;
-  readLocalHeader(source, local);
+// Decodes the item's data, which follows the local header just read, into stream and
+// checks its CRC-32.
+void extractItemData(TAbZipArchive& archive, TAbZipItem& item, runtime::TStream* stream,
+                     const TAbZipLocalFileHeader& local) {
   const uint32_t checkValue = checkValueOf(local, item);
 
   uint32_t crc = 0;
@@ -953,6 +949,20 @@ void ExtractZipItemToStream(TAbZipArchive& archive, TAbZipItem& item, runtime::T
     if (!archive.OnProcessItemFailure) throw EAbZipBadCRC();
     archive.OnProcessItemFailure(&archive, &item, ptExtract, ecArchive, AbZipBadCRC);
   }
+}
+
+}  // namespace
+
+void ExtractZipItemToStream(TAbZipArchive& archive, TAbZipItem& item, runtime::TStream* stream) {
+  if (stream == nullptr) throw EAbBadStream();
+  checkVersion(item);
+  changeDisk(archive, item);
+
+  runtime::TStream& source = *archive.Stream();
+  source.Seek(item.HeaderOffset(), runtime::soBeginning);
+  TAbZipLocalFileHeader local;
+  readLocalHeader(source, local);
+  extractItemData(archive, item, stream, local);
 }
 
 void ExtractZipItemToFile(TAbZipArchive& archive, TAbZipItem& item, const std::string& name) {
@@ -987,7 +997,13 @@ void CheckZipItem(TAbZipArchive& archive, TAbZipItem& item) {
   runtime::TStream& source = *archive.Stream();
   source.Seek(item.HeaderOffset(), runtime::soBeginning);
   readLocalHeader(source, local);
-  source.Seek(item.HeaderOffset(), runtime::soBeginning);
-  compareLocalHeader(local, item);
-  ExtractZipItemToStream(archive, item, &bitBucket);
+  try {
+    compareLocalHeader(local, item);
+  } catch (...) {
+    source.Seek(item.HeaderOffset(), runtime::soBeginning);
+    throw;
+  }
+  // The data follows the header just compared: extracting reads no header again (a
+  // second read of every local header showed on archives of many small entries).
+  extractItemData(archive, item, &bitBucket, local);
 }

@@ -49,21 +49,42 @@ void TAbArchiveItem::KeepLocalPath() {
 
 // ---- TAbArchiveList ------------------------------------------------------------------
 
+namespace {
+
+// The PJW / ELF hash step.
+inline uint32_t elfStep(uint32_t h, unsigned char c) {
+  h = (h << 4) + c;
+  const uint32_t g = h & 0xF0000000u;
+  if (g != 0) h ^= g >> 24;
+  return h & ~g;
+}
+
+}  // namespace
+
 uint32_t TAbArchiveList::BucketOf(const std::string& name) {
   // Folding ASCII first keeps "names that compare equal share a bucket" true even
   // where the locale upper-cases some ASCII letter differently (Turkish i).
+  // Every ANSI code page leaves the ASCII range to itself once its letters are
+  // folded, so a name made only of ASCII bytes (the common case, and one per entry
+  // while a directory loads) is hashed as it is read, with no copy.
+  uint32_t h = 0;
+  bool ascii = true;
+  for (unsigned char c : name) {
+    if (c >= 0x80) {
+      ascii = false;
+      break;
+    }
+    if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
+    h = elfStep(h, c);
+  }
+  if (ascii) return h % kBucketCount;
+
   std::string upper = name;
   for (char& c : upper)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   upper = runtime::fs::AnsiUpperCase(upper);
-  // The PJW / ELF hash.
-  uint32_t h = 0;
-  for (unsigned char c : upper) {
-    h = (h << 4) + c;
-    const uint32_t g = h & 0xF0000000u;
-    if (g != 0) h ^= g >> 24;
-    h &= ~g;
-  }
+  h = 0;
+  for (unsigned char c : upper) h = elfStep(h, c);
   return h % kBucketCount;
 }
 

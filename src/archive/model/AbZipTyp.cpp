@@ -366,8 +366,13 @@ void TAbZipDataDescriptor::WriteTo(runtime::TStream& stream) const {
 // ---- TAbZipItem ----------------------------------------------------------------------
 
 std::string TAbZipItem::StoredName() const {
-  // Names of any length are converted whole; nothing is cut.
-  return runtime::fs::OemToAnsi(textUpToZero(FCentralRecord.FileName()));
+  // Names of any length are converted whole; nothing is cut. The OEM and ANSI code
+  // pages agree on the ASCII range, so a name without a byte above it (asked for
+  // several times per entry) needs no conversion and no second copy.
+  std::string name = textUpToZero(FCentralRecord.FileName());
+  for (const char c : name)
+    if (static_cast<unsigned char>(c) >= 0x80) return runtime::fs::OemToAnsi(name);
+  return name;
 }
 
 // The name lives in the central record only (StoredName reads it from there); a
