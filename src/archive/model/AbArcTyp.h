@@ -96,25 +96,25 @@ public:
   TAbArchiveItem(const TAbArchiveItem&) = delete;
   TAbArchiveItem& operator=(const TAbArchiveItem&) = delete;
 
-  virtual int32_t PackedSize() const { return FPackedSize; }
-  virtual uint32_t Crc() const { return FCrc; }
-  virtual uint32_t HostAttributes() const { return FHostAttributes; }
-  virtual std::string StoredName() const { return FStoredName.Text(); }
-  virtual bool Encrypted() const { return FEncrypted; }
-  virtual uint16_t ModDate() const { return FModDate; }
-  virtual uint16_t ModTime() const { return FModTime; }
-  virtual int32_t UnpackedSize() const { return FUnpackedSize; }
-  virtual void SetPackedSize(int32_t value) { FPackedSize = value; }
-  virtual void SetCrc(uint32_t value) { FCrc = value; }
-  virtual void SetHostAttributes(uint32_t value) { FHostAttributes = value; }
+  virtual int32_t PackedSize() const { return FFields ? FFields->PackedSize : 0; }
+  virtual uint32_t Crc() const { return FFields ? FFields->Crc : 0; }
+  virtual uint32_t HostAttributes() const { return FFields ? FFields->HostAttributes : 0; }
+  virtual std::string StoredName() const { return FFields ? FFields->StoredName.Text() : std::string(); }
+  virtual bool Encrypted() const { return FFields ? FFields->Encrypted : false; }
+  virtual uint16_t ModDate() const { return FFields ? FFields->ModDate : 0; }
+  virtual uint16_t ModTime() const { return FFields ? FFields->ModTime : 0; }
+  virtual int32_t UnpackedSize() const { return FFields ? FFields->UnpackedSize : 0; }
+  virtual void SetPackedSize(int32_t value) { fields().PackedSize = value; }
+  virtual void SetCrc(uint32_t value) { fields().Crc = value; }
+  virtual void SetHostAttributes(uint32_t value) { fields().HostAttributes = value; }
   virtual void SetStoredName(const std::string& value) {
     KeepLocalPath();
-    FStoredName.Assign(value);
+    fields().StoredName.Assign(value);
   }
-  virtual void SetEncrypted(bool value) { FEncrypted = value; }
-  virtual void SetModDate(uint16_t value) { FModDate = value; }
-  virtual void SetModTime(uint16_t value) { FModTime = value; }
-  virtual void SetUnpackedSize(int32_t value) { FUnpackedSize = value; }
+  virtual void SetEncrypted(bool value) { fields().Encrypted = value; }
+  virtual void SetModDate(uint16_t value) { fields().ModDate = value; }
+  virtual void SetModTime(uint16_t value) { fields().ModTime = value; }
+  virtual void SetUnpackedSize(int32_t value) { fields().UnpackedSize = value; }
 
   // The name of the item's file on disk (writing side).
   std::string LocalPath() const;
@@ -132,28 +132,34 @@ protected:
   // the value it had.
   void KeepLocalPath();
 
-  // The fields are laid out widest first: an archive holds one item per entry, and
-  // padding between them would be paid that many times.
 private:
+  // The item's own values, made when one is first set. An item whose format keeps
+  // them elsewhere (a ZIP item answers from its central record) never sets them, and
+  // an archive holds one item per entry: 24 bytes less in each.
+  struct TFields {
+    int32_t PackedSize = 0;
+    uint32_t Crc = 0;
+    uint32_t HostAttributes = 0;
+    int32_t UnpackedSize = 0;
+    uint16_t ModTime = 0;
+    uint16_t ModDate = 0;
+    bool Encrypted = false;
+    TAbItemText StoredName;
+  };
+  TFields& fields() {
+    if (!FFields) FFields = std::make_unique<TFields>();
+    return *FFields;
+  }
+
+  // Laid out widest first: padding between fields would be paid once per entry.
   friend class TAbArchiveList;
   TAbArchiveItem* FNextInBucket = nullptr;
   TAbItemText FLocalPath;
-
-protected:
-  TAbItemText FStoredName;
-  int32_t FPackedSize = 0;
-  uint32_t FCrc = 0;
-  uint32_t FHostAttributes = 0;
-  int32_t FUnpackedSize = 0;
-  uint16_t FModTime = 0;
-  uint16_t FModDate = 0;
+  std::unique_ptr<TFields> FFields;
 
 public:
   TAbPendingChange PendingChange = pcNone;
   bool Selected = false;
-
-protected:
-  bool FEncrypted = false;
 
 private:
   bool FLocalPathFromName = false;

@@ -383,7 +383,7 @@ void TAbZipItem::SetStoredName(const std::string& value) {
 }
 
 void TAbZipItem::SetUnpackedSize(int32_t value) {
-  FUnpackedSize = value;
+  TAbArchiveItem::SetUnpackedSize(value);
   FCentralRecord.UncompressedSize = static_cast<uint32_t>(value);
 }
 
@@ -393,8 +393,8 @@ std::string TAbZipItem::ExtraData() const {
 
 void TAbZipItem::ReadCentral(runtime::TStream& stream) {
   FCentralRecord.ReadFrom(stream);
-  FModTime = FCentralRecord.LastModFileTime;
-  FModDate = FCentralRecord.LastModFileDate;
+  // Time and date are not copied into the base item's values: every accessor of a ZIP
+  // item answers from the record, and the copies would cost each item their block.
   DeriveLocalPathFromName();
   PendingChange = pcNone;
   Selected = false;
