@@ -951,6 +951,38 @@ void extractItemData(TAbZipArchive& archive, TAbZipItem& item, runtime::TStream*
   }
 }
 
+// A file the driver has just created, as the decoders write it. Inflate asks its output
+// for the position before and after each item, which a file stream answers with a
+// system call each: two per extracted file. Everything reaches the file through this
+// object, so it knows the position itself.
+class TNewOutputFile : public runtime::TStream {
+public:
+  // A created file is empty, so it starts at 0.
+  explicit TNewOutputFile(runtime::TFileStream& file) : FFile(file) {}
+
+  int32_t Read(void* buffer, int32_t count) override { return advance(FFile.Read(buffer, count)); }
+  int32_t Write(const void* buffer, int32_t count) override { return advance(FFile.Write(buffer, count)); }
+  int32_t Seek(int32_t offset, runtime::TSeekOrigin origin) override {
+    if (origin == runtime::soCurrent && offset == 0) return FPosition;
+    FPosition = FFile.Seek(offset, origin);
+    return FPosition;
+  }
+  int32_t Size() override { return FFile.Size(); }
+  void SetSize(int32_t newSize) override {
+    FFile.SetSize(newSize);
+    FPosition = FFile.Position();
+  }
+
+private:
+  int32_t advance(int32_t done) {
+    if (done > 0) FPosition += done;
+    return done;
+  }
+
+  runtime::TFileStream& FFile;
+  int32_t FPosition = 0;
+};
+
 }  // namespace
 
 void ExtractZipItemToStream(TAbZipArchive& archive, TAbZipItem& item, runtime::TStream* stream) {
@@ -971,7 +1003,8 @@ void ExtractZipItemToFile(TAbZipArchive& archive, TAbZipItem& item, const std::s
     return;
   auto file = std::make_unique<runtime::TFileStream>(target, runtime::fmCreate);
   try {
-    ExtractZipItemToStream(archive, item, file.get());
+    TNewOutputFile output(*file);
+    ExtractZipItemToStream(archive, item, &output);
     ApplyDosDateTime(*file, MakeDosDateTime(item.ModDate(), item.ModTime()));
     WriteFileAttributes(target, item.HostAttributes());
     file.reset();
