@@ -103,7 +103,7 @@ private:
   // far (FStart to FCurrent, which a slide moves down whole), copyMatch reads only
   // below the byte it writes, and emit, Slide and FlushAll take bytes below FCurrent.
   // The bytes copyMatch writes past a copy's end are copies of written bytes too.
-  std::unique_ptr<uint8_t[]> FStorage;
+  TAbDfScratch FStorage;
   uint8_t* FStart;
   uint32_t FChecksum;
   uint8_t* FCurrent;
