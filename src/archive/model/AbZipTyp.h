@@ -113,7 +113,7 @@ protected:
   uint32_t FSignature = 0;
 
 private:
-  // Part 0 the name, 1 the extra field, 2 the comment.
+  // Index 0: the name, 1: the extra field, 2: the comment.
   TAbByteView part(int index) const;
   // Makes a block for parts of these sizes; the bytes are left to the caller. Null
   // when all are empty.
