@@ -909,43 +909,18 @@ void changeDisk(TAbZipArchive& archive, const TAbZipItem& item) {
   archive.OpenVolume(item.StartDisk());
 }
 
-// Reads count bytes unless the stream ends first (a set's stream moves on to the next
-// image between two reads); returns the number read.
-int32_t readUpTo(runtime::TStream& stream, uint8_t* buffer, int32_t count) {
-  int32_t done = 0;
-  while (done < count) {
-    const int32_t n = stream.Read(buffer + done, count - done);
-    if (n <= 0) break;
-    done += n;
-  }
-  return done;
-}
-
 // Reads the local header at the stream's position and leaves the stream after its
-// extra field. The record is fetched in two reads (the fixed part, then name and
-// extra field) and parsed from memory: one read per field costs a system call each
-// on an archive file, which dominates archives of many small entries.
-void readLocalHeader(runtime::TStream& source, TAbZipLocalFileHeader& local) {
-  constexpr int32_t kFixedPart = 30;
-  std::vector<uint8_t> record(kFixedPart);
-  int32_t size = readUpTo(source, record.data(), kFixedPart);
-  if (size == kFixedPart) {
-    const int32_t variable = (record[26] | record[27] << 8) + (record[28] | record[29] << 8);
-    record.resize(static_cast<size_t>(kFixedPart + variable));
-    size += readUpTo(source, record.data() + kFixedPart, variable);
-  }
-  runtime::TReadOnlyMemoryStream memory(record.data(), size);
-  local.ReadFrom(memory);
-}
+// extra field. The record itself fetches its fixed part and its variable parts in
+// one read each.
+void readLocalHeader(runtime::TStream& source, TAbZipLocalFileHeader& local) { local.ReadFrom(source); }
 
 void checkVersion(const TAbZipItem& item) {
   if ((item.NeededVersion() & 0xFF) > kAbHighestNeededVersion) throw EAbZipVersion();
 }
 
-// Text up to the first zero byte, as the item compares its stored strings.
-std::string textOf(const std::vector<uint8_t>& bytes) {
-  const auto end = std::find(bytes.begin(), bytes.end(), uint8_t{0});
-  return std::string(bytes.begin(), end);
+// The bytes up to the first zero, as the item compares its stored strings.
+TAbByteView textOf(TAbByteView bytes) {
+  return TAbByteView(bytes.data(), static_cast<size_t>(std::find(bytes.begin(), bytes.end(), uint8_t{0}) - bytes.begin()));
 }
 
 void compareLocalHeader(const TAbZipLocalFileHeader& local, const TAbZipItem& item) {
@@ -959,7 +934,7 @@ void compareLocalHeader(const TAbZipLocalFileHeader& local, const TAbZipItem& it
     if (local.CompressedSize != central.CompressedSize) throw EAbZipInvalidLFH();
     if (local.UncompressedSize != central.UncompressedSize) throw EAbZipInvalidLFH();
   }
-  if (textOf(local.FileName()) != textOf(central.FileName())) throw EAbZipInvalidLFH();
+  if (!(textOf(local.FileName()) == textOf(central.FileName()))) throw EAbZipInvalidLFH();
   // The extra fields are not compared: the format lets a writer put different extra
   // data in the two headers, and Info-ZIP always does (its time stamps), so the
   // comparison would reject every entry such a writer made.
@@ -1165,15 +1140,12 @@ uint32_t DecodeLegacyData(TAbZipArchive& archive, TAbZipItem& item, runtime::TSt
 
 // ---- Entry points -------------------------------------------------------------------
 
-void ExtractZipItemToStream(TAbZipArchive& archive, TAbZipItem& item, runtime::TStream* stream) {
-  if (stream == nullptr) throw EAbBadStream();
-  checkVersion(item);
-  changeDisk(archive, item);
+namespace {
 
-  runtime::TStream& source = *archive.Stream();
-  source.Seek(item.HeaderOffset(), runtime::soBeginning);
-  TAbZipLocalFileHeader local;
-  readLocalHeader(source, local);
+// Decodes the item's data, which follows the local header just read, into stream and
+// checks its CRC-32.
+void extractItemData(TAbZipArchive& archive, TAbZipItem& item, runtime::TStream* stream,
+                     const TAbZipLocalFileHeader& local) {
   const uint32_t checkValue = checkValueOf(local, item);
 
   uint32_t crc = 0;
@@ -1196,13 +1168,60 @@ void ExtractZipItemToStream(TAbZipArchive& archive, TAbZipItem& item, runtime::T
   }
 }
 
+// A file the driver has just created, as the decoders write it. Inflate asks its output
+// for the position before and after each item, which a file stream answers with a
+// system call each: two per extracted file. Everything reaches the file through this
+// object, so it knows the position itself.
+class TNewOutputFile : public runtime::TStream {
+public:
+  // A created file is empty, so it starts at 0.
+  explicit TNewOutputFile(runtime::TFileStream& file) : FFile(file) {}
+
+  int32_t Read(void* buffer, int32_t count) override { return advance(FFile.Read(buffer, count)); }
+  int32_t Write(const void* buffer, int32_t count) override { return advance(FFile.Write(buffer, count)); }
+  int32_t Seek(int32_t offset, runtime::TSeekOrigin origin) override {
+    if (origin == runtime::soCurrent && offset == 0) return FPosition;
+    FPosition = FFile.Seek(offset, origin);
+    return FPosition;
+  }
+  int32_t Size() override { return FFile.Size(); }
+  void SetSize(int32_t newSize) override {
+    FFile.SetSize(newSize);
+    FPosition = FFile.Position();
+  }
+
+private:
+  int32_t advance(int32_t done) {
+    if (done > 0) FPosition += done;
+    return done;
+  }
+
+  runtime::TFileStream& FFile;
+  int32_t FPosition = 0;
+};
+
+}  // namespace
+
+void ExtractZipItemToStream(TAbZipArchive& archive, TAbZipItem& item, runtime::TStream* stream) {
+  if (stream == nullptr) throw EAbBadStream();
+  checkVersion(item);
+  changeDisk(archive, item);
+
+  runtime::TStream& source = *archive.Stream();
+  source.Seek(item.HeaderOffset(), runtime::soBeginning);
+  TAbZipLocalFileHeader local;
+  readLocalHeader(source, local);
+  extractItemData(archive, item, stream, local);
+}
+
 void ExtractZipItemToFile(TAbZipArchive& archive, TAbZipItem& item, const std::string& name) {
   std::string target = name;
   if (!ResolveExtractTarget(archive.BaseDirectory(), target, archive.ExtractOptions(), archive.OnConfirmOverwrite))
     return;
   auto file = std::make_unique<runtime::TFileStream>(target, runtime::fmCreate);
   try {
-    ExtractZipItemToStream(archive, item, file.get());
+    TNewOutputFile output(*file);
+    ExtractZipItemToStream(archive, item, &output);
     ApplyDosDateTime(*file, MakeDosDateTime(item.ModDate(), item.ModTime()));
     WriteFileAttributes(target, item.HostAttributes());
     file.reset();
@@ -1228,7 +1247,13 @@ void CheckZipItem(TAbZipArchive& archive, TAbZipItem& item) {
   runtime::TStream& source = *archive.Stream();
   source.Seek(item.HeaderOffset(), runtime::soBeginning);
   readLocalHeader(source, local);
-  source.Seek(item.HeaderOffset(), runtime::soBeginning);
-  compareLocalHeader(local, item);
-  ExtractZipItemToStream(archive, item, &bitBucket);
+  try {
+    compareLocalHeader(local, item);
+  } catch (...) {
+    source.Seek(item.HeaderOffset(), runtime::soBeginning);
+    throw;
+  }
+  // The data follows the header just compared: extracting reads no header again (a
+  // second read of every local header showed on archives of many small entries).
+  extractItemData(archive, item, &bitBucket, local);
 }

@@ -176,3 +176,49 @@ uint32_t Adler32Update(uint32_t adler, const void* data, int32_t count) {
   }
   return s1 + (s2 << 16);
 }
+
+// ---- Scratch memory --------------------------------------------------------------
+
+namespace {
+
+// The blocks kept: an input buffer and an output window of either kind. A block asked
+// for while its kept one is in use (an inflation inside another) is simply allocated.
+struct TScratchCache {
+  static constexpr int kSlots = 3;
+  size_t Size[kSlots] = {};
+  uint8_t* Block[kSlots] = {};
+  ~TScratchCache() {
+    for (uint8_t* block : Block) delete[] block;
+  }
+};
+
+TScratchCache& scratchCache() {
+  thread_local TScratchCache cache;
+  return cache;
+}
+
+}  // namespace
+
+TAbDfScratch::TAbDfScratch(size_t size) : FBlock(nullptr), FSize(size) {
+  TScratchCache& cache = scratchCache();
+  for (int i = 0; i < TScratchCache::kSlots; ++i) {
+    if (cache.Block[i] != nullptr && cache.Size[i] == size) {
+      FBlock = cache.Block[i];
+      cache.Block[i] = nullptr;
+      return;
+    }
+  }
+  FBlock = new uint8_t[size];
+}
+
+TAbDfScratch::~TAbDfScratch() {
+  TScratchCache& cache = scratchCache();
+  for (int i = 0; i < TScratchCache::kSlots; ++i) {
+    if (cache.Block[i] == nullptr) {
+      cache.Block[i] = FBlock;
+      cache.Size[i] = FSize;
+      return;
+    }
+  }
+  delete[] FBlock;
+}

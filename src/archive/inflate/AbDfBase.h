@@ -164,3 +164,24 @@ private:
 uint32_t Crc32Update(uint32_t crc, const void* data, int32_t count);
 // Adler-32 (RFC 1950) update; s1 in the low half, s2 in the high half.
 uint32_t Adler32Update(uint32_t adler, const void* data, int32_t count);
+
+// ---- Scratch memory --------------------------------------------------------------
+
+// The memory of a large buffer one inflation uses (the output window, the input
+// buffer). Inflating many small entries in a row would otherwise give some 80 KiB
+// back to the heap and take it again for each; instead the last block of each size
+// is kept for the next inflation on the same thread. The bytes are not cleared: no
+// user reads a byte it did not write.
+class TAbDfScratch {
+public:
+  explicit TAbDfScratch(size_t size);
+  ~TAbDfScratch();
+  TAbDfScratch(const TAbDfScratch&) = delete;
+  TAbDfScratch& operator=(const TAbDfScratch&) = delete;
+
+  uint8_t* Get() const { return FBlock; }
+
+private:
+  uint8_t* FBlock;
+  size_t FSize;
+};

@@ -19,15 +19,16 @@ constexpr int32_t kDeflate64MaxCopy = 65538;
 
 TAbDfOutputWindow::TAbDfOutputWindow(runtime::TStream* destination, bool deflate64, bool useCrc32,
                                      int32_t outputLimit, bool testMode, TAbLogger* log)
-    : FChecksum(useCrc32 ? 0xFFFFFFFF : 1),
+    : FStorage(static_cast<size_t>((deflate64 ? kDeflate64WritePoint + kDeflate64MaxCopy
+                                              : kDeflateWritePoint + kDeflateMaxCopy) +
+                                   kCopySlack)),
+      FChecksum(useCrc32 ? 0xFFFFFFFF : 1),
       FLog(log),
       FStream(destination),
       FTestMode(testMode),
       FUseCrc32(useCrc32) {
   const int32_t writePoint = deflate64 ? kDeflate64WritePoint : kDeflateWritePoint;
-  const int32_t room = deflate64 ? kDeflate64MaxCopy : kDeflateMaxCopy;
-  FStorage.assign(static_cast<size_t>(writePoint + room + kCopySlack), 0);
-  FStart = FStorage.data();
+  FStart = FStorage.Get();
   FCurrent = FStart;
   FWritePoint = FStart + writePoint;
   FOutputLimit = outputLimit <= 0 ? 0 : std::min(outputLimit, writePoint);

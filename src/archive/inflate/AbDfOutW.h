@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 #include "AbDfBase.h"
 #include "runtime/streams.h"
@@ -17,8 +17,8 @@ class TAbDfDecodeHuffmanTree;
 namespace dfdetail {
 
 // Appends length bytes copied from distance bytes back, as a forward byte-by-byte copy
-// would (a distance below the length repeats the bytes this copy produces). Writes up
-// to 15 bytes past the end of the copy, which the window's buffer has room for.
+// would (a distance below the length repeats the bytes this copy produces). May write
+// up to 15 bytes past the end of the copy, which the window's buffer has room for.
 inline void copyMatch(uint8_t* dst, uint32_t distance, uint32_t length) {
   const uint8_t* src = dst - distance;
   uint8_t* const end = dst + length;
@@ -28,14 +28,6 @@ inline void copyMatch(uint8_t* dst, uint32_t distance, uint32_t length) {
       src += 16;
       dst += 16;
     } while (dst < end);
-  } else if (distance >= 8) {
-    do {
-      uint64_t word;
-      std::memcpy(&word, src, 8);
-      std::memcpy(dst, &word, 8);
-      src += 8;
-      dst += 8;
-    } while (dst < end);
   } else if (distance == 1) {
     const uint64_t word = 0x0101010101010101ull * *src;
     do {
@@ -43,20 +35,21 @@ inline void copyMatch(uint8_t* dst, uint32_t distance, uint32_t length) {
       dst += 8;
     } while (dst < end);
   } else {
-    // Lay down 16 bytes one at a time; from then on a step of the largest multiple of
-    // the period that fits in them is at least 8 and copies whole words.
-    uint8_t* const first = dst + 16 < end ? dst + 16 : end;
-    while (dst < first) *dst++ = *src++;
-    if (dst == end) return;
-    const uint32_t step = distance * (16 / distance);
-    src = dst - step;
-    do {
-      uint64_t word;
-      std::memcpy(&word, src, 8);
-      std::memcpy(dst, &word, 8);
-      src += 8;
-      dst += 8;
-    } while (dst < end);
+    // A short period: word copies from distance bytes back would load bytes the
+    // previous store has not yet written to memory, and a load that straddles a store
+    // in flight stalls the copy on every word. Instead each piece comes from a whole
+    // run of the pattern written before it: the bytes from dst - distance on repeat
+    // with that period, so `step` bytes taken from `step` back never overlap what they
+    // are copied to, and the run doubles with every piece.
+    const uint32_t total = length;
+    uint32_t done = 0;
+    uint32_t step = distance;
+    while (done < total) {
+      const uint32_t piece = step < total - done ? step : total - done;
+      std::memcpy(dst + done, dst + done - step, piece);
+      done += piece;
+      step *= 2;
+    }
   }
 }
 
@@ -104,7 +97,13 @@ private:
   void afterOutput();
   void checkDistance(int32_t distance) const;
 
-  std::vector<uint8_t> FStorage;
+  // Left uninitialised: one window is made per inflated item, and clearing 64 KiB for
+  // each of many small entries dominated their extraction. No byte is read before it
+  // is written: checkDistance keeps every copy source inside the output produced so
+  // far (FStart to FCurrent, which a slide moves down whole), copyMatch reads only
+  // below the byte it writes, and emit, Slide and FlushAll take bytes below FCurrent.
+  // The bytes copyMatch writes past a copy's end are copies of written bytes too.
+  TAbDfScratch FStorage;
   uint8_t* FStart;
   uint32_t FChecksum;
   uint8_t* FCurrent;

@@ -21,11 +21,12 @@ uint64_t lowBits(int32_t count) { return count >= 64 ? ~uint64_t{0} : (uint64_t{
 }  // namespace
 
 TAbDfInBitStream::TAbDfInBitStream(runtime::TStream* source, TAbPercentStepEvent onProgress, int32_t sourceSize)
-    : FStream(source) {
+    : FStorage(static_cast<size_t>(kLookBehind + kBufferSize) + kTail), FStream(source) {
   runtime::Assert(source != nullptr, "TAbDfInBitStream.Create: Cannot create a bit stream wrapping a nil stream");
   // Look-behind in front, and room behind for the zero bytes that complete the last word.
-  FStorage.assign(static_cast<size_t>(kLookBehind + kBufferSize + 8), 0);
-  FData = FStorage.data() + kLookBehind;
+  FData = FStorage.Get() + kLookBehind;
+  std::memset(FStorage.Get(), 0, kLookBehind);
+  std::memset(FData + kBufferSize, 0, kTail);
   FBufPos = FBufEnd = FWordLimit = FData;
   if (onProgress && sourceSize > 0) {
     FOnProgress = std::move(onProgress);

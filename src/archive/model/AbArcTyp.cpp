@@ -5,27 +5,86 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "AbSpanSt.h"
 #include "runtime/file_system.h"
 
+// ---- TAbItemText and TAbArchiveItem ------------------------------------------------------
+
+std::string TAbItemText::Text() const {
+  if (!FBlock) return std::string();
+  uint32_t length = 0;
+  std::memcpy(&length, FBlock.get(), sizeof length);
+  return std::string(FBlock.get() + sizeof length, length);
+}
+
+void TAbItemText::Assign(const std::string& text) {
+  if (text.empty()) {
+    FBlock.reset();
+    return;
+  }
+  const auto length = static_cast<uint32_t>(text.size());
+  std::unique_ptr<char[]> block(new char[sizeof length + text.size()]);
+  std::memcpy(block.get(), &length, sizeof length);
+  std::memcpy(block.get() + sizeof length, text.data(), text.size());
+  FBlock = std::move(block);
+}
+
+std::string TAbArchiveItem::LocalPath() const {
+  if (!FLocalPathFromName) return FLocalPath.Text();
+  std::string path = StoredName();
+  ToBackslashes(path);
+  return path;
+}
+
+void TAbArchiveItem::SetLocalPath(const std::string& value) {
+  FLocalPathFromName = false;
+  FLocalPath.Assign(value);
+}
+
+void TAbArchiveItem::KeepLocalPath() {
+  if (FLocalPathFromName) SetLocalPath(LocalPath());
+}
+
 // ---- TAbArchiveList ------------------------------------------------------------------
+
+namespace {
+
+// The PJW / ELF hash step.
+inline uint32_t elfStep(uint32_t h, unsigned char c) {
+  h = (h << 4) + c;
+  const uint32_t g = h & 0xF0000000u;
+  if (g != 0) h ^= g >> 24;
+  return h & ~g;
+}
+
+}  // namespace
 
 uint32_t TAbArchiveList::BucketOf(const std::string& name) {
   // Folding ASCII first keeps "names that compare equal share a bucket" true even
   // where the locale upper-cases some ASCII letter differently (Turkish i).
+  // Every ANSI code page leaves the ASCII range to itself once its letters are
+  // folded, so a name made only of ASCII bytes (the common case, and one per entry
+  // while a directory loads) is hashed as it is read, with no copy.
+  uint32_t h = 0;
+  bool ascii = true;
+  for (unsigned char c : name) {
+    if (c >= 0x80) {
+      ascii = false;
+      break;
+    }
+    if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
+    h = elfStep(h, c);
+  }
+  if (ascii) return h % kBucketCount;
+
   std::string upper = name;
   for (char& c : upper)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   upper = runtime::fs::AnsiUpperCase(upper);
-  // The PJW / ELF hash.
-  uint32_t h = 0;
-  for (unsigned char c : upper) {
-    h = (h << 4) + c;
-    const uint32_t g = h & 0xF0000000u;
-    if (g != 0) h ^= g >> 24;
-    h &= ~g;
-  }
+  h = 0;
+  for (unsigned char c : upper) h = elfStep(h, c);
   return h % kBucketCount;
 }
 

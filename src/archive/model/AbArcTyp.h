@@ -70,6 +70,25 @@ using TAbNeedPasswordEvent = std::function<void(void* Sender, std::string& NewPa
 // The decoders' progress route: (percent, var abort).
 using TAbProgressCallback = std::function<void(uint8_t Progress, bool& Abort)>;
 
+// Text an item keeps: one pointer wide, and one allocation only when not empty. An
+// archive holds an item per directory entry, and a std::string member costs 32 bytes
+// in every one of them, used or not, plus an allocation past 15 characters.
+class TAbItemText {
+public:
+  TAbItemText() = default;
+  TAbItemText(const TAbItemText&) = delete;
+  TAbItemText& operator=(const TAbItemText&) = delete;
+
+  bool Empty() const { return !FBlock; }
+  std::string Text() const;
+  void Assign(const std::string& text);
+  void Clear() { FBlock.reset(); }
+
+private:
+  // The length (4 bytes, host order), then the bytes.
+  std::unique_ptr<char[]> FBlock;
+};
+
 class TAbArchiveItem {
 public:
   TAbArchiveItem() = default;
@@ -77,40 +96,73 @@ public:
   TAbArchiveItem(const TAbArchiveItem&) = delete;
   TAbArchiveItem& operator=(const TAbArchiveItem&) = delete;
 
-  virtual int32_t PackedSize() const { return FPackedSize; }
-  virtual uint32_t Crc() const { return FCrc; }
-  virtual uint32_t HostAttributes() const { return FHostAttributes; }
-  virtual std::string StoredName() const { return FStoredName; }
-  virtual bool Encrypted() const { return FEncrypted; }
-  virtual uint16_t ModDate() const { return FModDate; }
-  virtual uint16_t ModTime() const { return FModTime; }
-  virtual int32_t UnpackedSize() const { return FUnpackedSize; }
-  virtual void SetPackedSize(int32_t value) { FPackedSize = value; }
-  virtual void SetCrc(uint32_t value) { FCrc = value; }
-  virtual void SetHostAttributes(uint32_t value) { FHostAttributes = value; }
-  virtual void SetStoredName(const std::string& value) { FStoredName = value; }
-  virtual void SetEncrypted(bool value) { FEncrypted = value; }
-  virtual void SetModDate(uint16_t value) { FModDate = value; }
-  virtual void SetModTime(uint16_t value) { FModTime = value; }
-  virtual void SetUnpackedSize(int32_t value) { FUnpackedSize = value; }
+  virtual int32_t PackedSize() const { return FFields ? FFields->PackedSize : 0; }
+  virtual uint32_t Crc() const { return FFields ? FFields->Crc : 0; }
+  virtual uint32_t HostAttributes() const { return FFields ? FFields->HostAttributes : 0; }
+  virtual std::string StoredName() const { return FFields ? FFields->StoredName.Text() : std::string(); }
+  virtual bool Encrypted() const { return FFields ? FFields->Encrypted : false; }
+  virtual uint16_t ModDate() const { return FFields ? FFields->ModDate : 0; }
+  virtual uint16_t ModTime() const { return FFields ? FFields->ModTime : 0; }
+  virtual int32_t UnpackedSize() const { return FFields ? FFields->UnpackedSize : 0; }
+  virtual void SetPackedSize(int32_t value) { fields().PackedSize = value; }
+  virtual void SetCrc(uint32_t value) { fields().Crc = value; }
+  virtual void SetHostAttributes(uint32_t value) { fields().HostAttributes = value; }
+  virtual void SetStoredName(const std::string& value) {
+    KeepLocalPath();
+    fields().StoredName.Assign(value);
+  }
+  virtual void SetEncrypted(bool value) { fields().Encrypted = value; }
+  virtual void SetModDate(uint16_t value) { fields().ModDate = value; }
+  virtual void SetModTime(uint16_t value) { fields().ModTime = value; }
+  virtual void SetUnpackedSize(int32_t value) { fields().UnpackedSize = value; }
 
-  TAbPendingChange PendingChange = pcNone;
-  std::string LocalPath;
-  bool Selected = false;
+  // The name of the item's file on disk (writing side).
+  std::string LocalPath() const;
+  void SetLocalPath(const std::string& value);
 
 protected:
-  int32_t FPackedSize = 0;
-  uint32_t FCrc = 0;
-  uint32_t FHostAttributes = 0;
-  std::string FStoredName;
-  bool FEncrypted = false;
-  uint16_t FModTime = 0;
-  uint16_t FModDate = 0;
-  int32_t FUnpackedSize = 0;
+  // LocalPath becomes the stored name passed through ToBackslashes. It is worked out
+  // when asked rather than kept: a second copy of every name would cost each item of
+  // a large directory another allocation.
+  void DeriveLocalPathFromName() {
+    FLocalPath.Clear();
+    FLocalPathFromName = true;
+  }
+  // Called before the stored name changes: a LocalPath derived from the old name keeps
+  // the value it had.
+  void KeepLocalPath();
 
 private:
+  // The item's own values, made when one is first set. An item whose format keeps
+  // them elsewhere (a ZIP item answers from its central record) never sets them, and
+  // an archive holds one item per entry: 24 bytes less in each.
+  struct TFields {
+    int32_t PackedSize = 0;
+    uint32_t Crc = 0;
+    uint32_t HostAttributes = 0;
+    int32_t UnpackedSize = 0;
+    uint16_t ModTime = 0;
+    uint16_t ModDate = 0;
+    bool Encrypted = false;
+    TAbItemText StoredName;
+  };
+  TFields& fields() {
+    if (!FFields) FFields = std::make_unique<TFields>();
+    return *FFields;
+  }
+
+  // Laid out widest first: padding between fields would be paid once per entry.
   friend class TAbArchiveList;
   TAbArchiveItem* FNextInBucket = nullptr;
+  TAbItemText FLocalPath;
+  std::unique_ptr<TFields> FFields;
+
+public:
+  TAbPendingChange PendingChange = pcNone;
+  bool Selected = false;
+
+private:
+  bool FLocalPathFromName = false;
 };
 
 // The items in directory order plus a 1021-bucket hash on their names. The list
@@ -127,6 +179,10 @@ public:
   // Raises EAbException for an index outside 0 to Count - 1.
   TAbArchiveItem* At(int32_t index) const;
   int32_t Count() const { return static_cast<int32_t>(FItems.size()); }
+  // Makes room for count items in all, so that appending them does not move the list.
+  void Reserve(int64_t count) {
+    if (count > 0) FItems.reserve(static_cast<size_t>(count));
+  }
   // The position of the most recently appended item with an equal name; -1 when none.
   int32_t IndexOfName(const std::string& name) const;
   bool HasLiveName(const std::string& name) const;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 
 #include "AbSpanSt.h"
 #include "runtime/file_system.h"
@@ -38,6 +39,35 @@ T readLE(runtime::TStream& stream) {
   return value;
 }
 
+// The fixed part of a record, fetched in one read and taken apart in order: a read
+// per field costs a virtual call (a system call on a bare file) each, which showed
+// on directories of many entries. Bytes the stream does not deliver read as 0, so
+// every field gets the value a read of its own would have given it.
+template <int32_t Size>
+class TFixedPart {
+public:
+  explicit TFixedPart(runtime::TStream& stream) {
+    const int32_t got = readFully(stream, FBytes, Size);
+    std::memset(FBytes + got, 0, static_cast<size_t>(Size - got));
+  }
+  uint16_t U16() {
+    const auto value = static_cast<uint16_t>(FBytes[FAt] | FBytes[FAt + 1] << 8);
+    FAt += 2;
+    return value;
+  }
+  uint32_t U32() {
+    const uint32_t value = static_cast<uint32_t>(FBytes[FAt]) | static_cast<uint32_t>(FBytes[FAt + 1]) << 8 |
+                           static_cast<uint32_t>(FBytes[FAt + 2]) << 16 |
+                           static_cast<uint32_t>(FBytes[FAt + 3]) << 24;
+    FAt += 4;
+    return value;
+  }
+
+private:
+  uint8_t FBytes[Size];
+  int32_t FAt = 0;
+};
+
 template <typename T>
 void writeLE(runtime::TStream& stream, T value) {
   uint8_t raw[sizeof(T)];
@@ -51,22 +81,30 @@ std::vector<uint8_t> readBytes(runtime::TStream& stream, uint16_t length) {
   return bytes;
 }
 
-void writeBytes(runtime::TStream& stream, const std::vector<uint8_t>& bytes, uint16_t length) {
+// Writes length bytes: the held ones, cut or filled up with zeros to the length field.
+void writeBytes(runtime::TStream& stream, TAbByteView bytes, uint16_t length) {
   if (length == 0) return;
-  std::vector<uint8_t> out(bytes);
+  if (bytes.size() >= length) {
+    stream.WriteBuffer(bytes.data(), length);
+    return;
+  }
+  std::vector<uint8_t> out(bytes.begin(), bytes.end());
   out.resize(length, 0);
   stream.WriteBuffer(out.data(), length);
 }
 
-std::string textUpToZero(const std::vector<uint8_t>& bytes) {
+void writeBytes(runtime::TStream& stream, const std::vector<uint8_t>& bytes, uint16_t length) {
+  writeBytes(stream, TAbByteView(bytes.data(), bytes.size()), length);
+}
+
+std::string textUpToZero(TAbByteView bytes) {
   const auto end = std::find(bytes.begin(), bytes.end(), uint8_t{0});
   return std::string(bytes.begin(), end);
 }
 
-std::vector<uint8_t> bytesUpToZero(const std::string& text) {
+TAbByteView bytesUpToZero(const std::string& text) {
   const size_t end = text.find('\0');
-  const std::string cut = end == std::string::npos ? text : text.substr(0, end);
-  return std::vector<uint8_t>(cut.begin(), cut.end());
+  return TAbByteView(reinterpret_cast<const uint8_t*>(text.data()), end == std::string::npos ? text.size() : end);
 }
 
 // The message table's prompts carry one "%d".
@@ -144,46 +182,92 @@ uint8_t TAbZipFileHeader::ImplodeTrees() const {
   return (GeneralPurposeBitFlag & 0x0004) ? 3 : 2;
 }
 
+bool operator==(const TAbByteView& a, const TAbByteView& b) {
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0);
+}
+
+namespace {
+constexpr size_t kPartSizes = 3 * sizeof(uint16_t);
+}  // namespace
+
+TAbByteView TAbZipFileHeader::part(int index) const {
+  if (!FVariable) return TAbByteView();
+  uint16_t sizes[3];
+  std::memcpy(sizes, FVariable.get(), kPartSizes);
+  size_t at = kPartSizes;
+  for (int i = 0; i < index; ++i) at += sizes[i];
+  return TAbByteView(FVariable.get() + at, sizes[index]);
+}
+
+std::unique_ptr<uint8_t[]> TAbZipFileHeader::newBlock(size_t nameSize, size_t extraSize, size_t commentSize) {
+  const size_t total = nameSize + extraSize + commentSize;
+  if (total == 0) return nullptr;
+  std::unique_ptr<uint8_t[]> block(new uint8_t[kPartSizes + total]);
+  const uint16_t sizes[3] = {static_cast<uint16_t>(nameSize), static_cast<uint16_t>(extraSize),
+                             static_cast<uint16_t>(commentSize)};
+  std::memcpy(block.get(), sizes, kPartSizes);
+  return block;
+}
+
+void TAbZipFileHeader::setVariableParts(TAbByteView name, TAbByteView extra, TAbByteView comment) {
+  // Lengths above 16 bits are the caller's fault; they are cut as the length fields are.
+  const size_t nameSize = static_cast<uint16_t>(name.size());
+  const size_t extraSize = static_cast<uint16_t>(extra.size());
+  const size_t commentSize = static_cast<uint16_t>(comment.size());
+  std::unique_ptr<uint8_t[]> block = newBlock(nameSize, extraSize, commentSize);
+  if (block) {
+    uint8_t* at = block.get() + kPartSizes;
+    if (nameSize != 0) std::memcpy(at, name.data(), nameSize);
+    if (extraSize != 0) std::memcpy(at + nameSize, extra.data(), extraSize);
+    if (commentSize != 0) std::memcpy(at + nameSize + extraSize, comment.data(), commentSize);
+  }
+  FVariable = std::move(block);
+}
+
 void TAbZipFileHeader::AssignName(const std::string& text) {
-  FFileName = bytesUpToZero(text);
-  FileNameLength = static_cast<uint16_t>(FFileName.size());
+  setVariableParts(bytesUpToZero(text), ExtraField(), comment());
+  FileNameLength = static_cast<uint16_t>(FileName().size());
 }
 
 void TAbZipFileHeader::AssignExtra(const std::string& text) {
-  FExtraField = bytesUpToZero(text);
-  ExtraFieldLength = static_cast<uint16_t>(FExtraField.size());
-  FHasExtraField = ExtraFieldLength != 0;
+  setVariableParts(FileName(), bytesUpToZero(text), comment());
+  ExtraFieldLength = static_cast<uint16_t>(ExtraField().size());
 }
 
-void TAbZipFileHeader::readNameAndExtra(runtime::TStream& stream) {
-  FFileName = readBytes(stream, FileNameLength);
-  FHasExtraField = ExtraFieldLength != 0;
-  FExtraField = readBytes(stream, ExtraFieldLength);
+void TAbZipFileHeader::readVariableParts(runtime::TStream& stream, uint16_t commentLength) {
+  FVariable = newBlock(FileNameLength, ExtraFieldLength, commentLength);
+  if (!FVariable) return;
+  const size_t total = size_t{FileNameLength} + ExtraFieldLength + commentLength;
+  uint8_t* bytes = FVariable.get() + kPartSizes;
+  // What the stream does not deliver reads as zeros, as a field cut off does.
+  const int32_t got = readFully(stream, bytes, static_cast<int32_t>(total));
+  std::memset(bytes + got, 0, total - static_cast<size_t>(got));
 }
 
 void TAbZipFileHeader::writeNameAndExtra(runtime::TStream& stream) const {
-  writeBytes(stream, FFileName, FileNameLength);
-  if (FHasExtraField) writeBytes(stream, FExtraField, ExtraFieldLength);
+  writeBytes(stream, FileName(), FileNameLength);
+  if (HasExtraField()) writeBytes(stream, ExtraField(), ExtraFieldLength);
 }
 
 void TAbZipLocalFileHeader::ReadFrom(runtime::TStream& stream) {
-  FSignature = readLE<uint32_t>(stream);
-  VersionNeededToExtract = readLE<uint16_t>(stream);
-  GeneralPurposeBitFlag = readLE<uint16_t>(stream);
-  CompressionMethod = readLE<uint16_t>(stream);
-  LastModFileTime = readLE<uint16_t>(stream);
-  LastModFileDate = readLE<uint16_t>(stream);
-  CRC32 = readLE<uint32_t>(stream);
-  CompressedSize = readLE<uint32_t>(stream);
-  UncompressedSize = readLE<uint32_t>(stream);
-  FileNameLength = readLE<uint16_t>(stream);
-  ExtraFieldLength = readLE<uint16_t>(stream);
-  readNameAndExtra(stream);
+  TFixedPart<30> fixed(stream);
+  FSignature = fixed.U32();
+  VersionNeededToExtract = fixed.U16();
+  GeneralPurposeBitFlag = fixed.U16();
+  CompressionMethod = fixed.U16();
+  LastModFileTime = fixed.U16();
+  LastModFileDate = fixed.U16();
+  CRC32 = fixed.U32();
+  CompressedSize = fixed.U32();
+  UncompressedSize = fixed.U32();
+  FileNameLength = fixed.U16();
+  ExtraFieldLength = fixed.U16();
+  readVariableParts(stream, 0);
   if (!HasValidSignature()) throw EAbZipInvalid();
 }
 
 void TAbZipLocalFileHeader::WriteTo(runtime::TStream& stream) const {
-  writeLE(stream, FValidSignature);
+  writeLE(stream, ExpectedSignature());
   writeLE(stream, VersionNeededToExtract);
   writeLE(stream, GeneralPurposeBitFlag);
   writeLE(stream, CompressionMethod);
@@ -198,30 +282,30 @@ void TAbZipLocalFileHeader::WriteTo(runtime::TStream& stream) const {
 }
 
 void TAbZipDirectoryFileHeader::ReadFrom(runtime::TStream& stream) {
-  FSignature = readLE<uint32_t>(stream);
-  VersionMadeBy = readLE<uint16_t>(stream);
-  VersionNeededToExtract = readLE<uint16_t>(stream);
-  GeneralPurposeBitFlag = readLE<uint16_t>(stream);
-  CompressionMethod = readLE<uint16_t>(stream);
-  LastModFileTime = readLE<uint16_t>(stream);
-  LastModFileDate = readLE<uint16_t>(stream);
-  CRC32 = readLE<uint32_t>(stream);
-  CompressedSize = readLE<uint32_t>(stream);
-  UncompressedSize = readLE<uint32_t>(stream);
-  FileNameLength = readLE<uint16_t>(stream);
-  ExtraFieldLength = readLE<uint16_t>(stream);
-  FileCommentLength = readLE<uint16_t>(stream);
-  DiskNumberStart = readLE<uint16_t>(stream);
-  InternalFileAttributes = readLE<uint16_t>(stream);
-  ExternalFileAttributes = readLE<uint32_t>(stream);
-  RelativeOffset = readLE<uint32_t>(stream);
-  readNameAndExtra(stream);
-  FFileComment = readBytes(stream, FileCommentLength);
+  TFixedPart<46> fixed(stream);
+  FSignature = fixed.U32();
+  VersionMadeBy = fixed.U16();
+  VersionNeededToExtract = fixed.U16();
+  GeneralPurposeBitFlag = fixed.U16();
+  CompressionMethod = fixed.U16();
+  LastModFileTime = fixed.U16();
+  LastModFileDate = fixed.U16();
+  CRC32 = fixed.U32();
+  CompressedSize = fixed.U32();
+  UncompressedSize = fixed.U32();
+  FileNameLength = fixed.U16();
+  ExtraFieldLength = fixed.U16();
+  FileCommentLength = fixed.U16();
+  DiskNumberStart = fixed.U16();
+  InternalFileAttributes = fixed.U16();
+  ExternalFileAttributes = fixed.U32();
+  RelativeOffset = fixed.U32();
+  readVariableParts(stream, FileCommentLength);
   if (!HasValidSignature()) throw EAbZipInvalid();
 }
 
 void TAbZipDirectoryFileHeader::WriteTo(runtime::TStream& stream) const {
-  writeLE(stream, FValidSignature);
+  writeLE(stream, ExpectedSignature());
   writeLE(stream, VersionMadeBy);
   writeLE(stream, VersionNeededToExtract);
   writeLE(stream, GeneralPurposeBitFlag);
@@ -239,7 +323,7 @@ void TAbZipDirectoryFileHeader::WriteTo(runtime::TStream& stream) const {
   writeLE(stream, ExternalFileAttributes);
   writeLE(stream, RelativeOffset);
   writeNameAndExtra(stream);
-  writeBytes(stream, FFileComment, FileCommentLength);
+  writeBytes(stream, FileComment(), FileCommentLength);
 }
 
 void TAbZipDirectoryFileFooter::ReadFrom(runtime::TStream& stream) {
@@ -268,7 +352,8 @@ void TAbZipDirectoryFileFooter::WriteTo(runtime::TStream& stream) const {
 }
 
 void TAbZipDirectoryFileFooter::AssignComment(const std::string& text) {
-  FZipfileComment = bytesUpToZero(text);
+  const TAbByteView comment = bytesUpToZero(text);
+  FZipfileComment.assign(comment.begin(), comment.end());
   ZipfileCommentLength = static_cast<uint16_t>(FZipfileComment.size());
 }
 
@@ -281,16 +366,24 @@ void TAbZipDataDescriptor::WriteTo(runtime::TStream& stream) const {
 // ---- TAbZipItem ----------------------------------------------------------------------
 
 std::string TAbZipItem::StoredName() const {
-  // Names of any length are converted whole; nothing is cut.
-  return runtime::fs::OemToAnsi(textUpToZero(FCentralRecord.FileName()));
+  // Names of any length are converted whole; nothing is cut. The OEM and ANSI code
+  // pages agree on the ASCII range, so a name without a byte above it (asked for
+  // several times per entry) needs no conversion and no second copy.
+  std::string name = textUpToZero(FCentralRecord.FileName());
+  for (const char c : name)
+    if (static_cast<unsigned char>(c) >= 0x80) return runtime::fs::OemToAnsi(name);
+  return name;
 }
 
 // The name lives in the central record only (StoredName reads it from there); a
 // second copy in the base item would cost every long name another allocation.
-void TAbZipItem::SetStoredName(const std::string& value) { FCentralRecord.AssignName(value); }
+void TAbZipItem::SetStoredName(const std::string& value) {
+  KeepLocalPath();
+  FCentralRecord.AssignName(value);
+}
 
 void TAbZipItem::SetUnpackedSize(int32_t value) {
-  FUnpackedSize = value;
+  TAbArchiveItem::SetUnpackedSize(value);
   FCentralRecord.UncompressedSize = static_cast<uint32_t>(value);
 }
 
@@ -300,10 +393,9 @@ std::string TAbZipItem::ExtraData() const {
 
 void TAbZipItem::ReadCentral(runtime::TStream& stream) {
   FCentralRecord.ReadFrom(stream);
-  FModTime = FCentralRecord.LastModFileTime;
-  FModDate = FCentralRecord.LastModFileDate;
-  LocalPath = StoredName();
-  ToBackslashes(LocalPath);
+  // Time and date are not copied into the base item's values: every accessor of a ZIP
+  // item answers from the record, and the copies would cost each item their block.
+  DeriveLocalPathFromName();
   PendingChange = pcNone;
   Selected = false;
 }
@@ -364,7 +456,7 @@ TAbArchiveItem* TAbZipArchive::NewItem(const std::string& fileName) {
   item->SetCrc(0);
   item->SetExtraData(std::string());
   item->SetHeaderOffset(0);
-  item->LocalPath = runtime::fs::AnsiToOem(runtime::fs::ExpandFileName(fileName));
+  item->SetLocalPath(runtime::fs::AnsiToOem(runtime::fs::ExpandFileName(fileName)));
   item->SetStoredName(runtime::fs::AnsiToOem(NormalizeName(fileName)));
   return item.release();
 }
@@ -671,6 +763,9 @@ void TAbZipArchive::ReadDirectory() {
   // field from a file it costs a system call per field. Afterwards the stream stands
   // where reading it directly would have left it.
   if (!IsSpanSet() && stream->Position() < tail) {
+    // The end record's count only sizes the list ahead (a central header takes at
+    // least 46 bytes, which bounds what a damaged count can reserve).
+    ItemList().Reserve(std::min<int64_t>(FEndRecord.TotalEntries, (tail - stream->Position()) / 46));
     TReadAhead reader(*stream);
     while (reader.Position() < tail) addItem(reader);
     stream->Seek(reader.Position(), runtime::soBeginning);

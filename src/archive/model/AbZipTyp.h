@@ -28,16 +28,46 @@ constexpr int kAbProbeZip = 1;
 constexpr int kAbProbeSpannedZip = 2;
 constexpr int kAbProbeSelfExtractingZip = 3;
 
+// The bytes of a name, extra field or comment as a record holds them: a view that
+// stays valid until the record reads or assigns again.
+class TAbByteView {
+public:
+  using value_type = uint8_t;
+  using iterator = const uint8_t*;
+  using const_iterator = const uint8_t*;
+
+  TAbByteView() = default;
+  TAbByteView(const uint8_t* data, size_t size) : FData(data), FSize(size) {}
+
+  const uint8_t* data() const { return FData; }
+  size_t size() const { return FSize; }
+  bool empty() const { return FSize == 0; }
+  const uint8_t* begin() const { return FData; }
+  const uint8_t* end() const { return FData + FSize; }
+  uint8_t operator[](size_t index) const { return FData[index]; }
+
+  friend bool operator==(const TAbByteView& a, const TAbByteView& b);
+  friend bool operator==(const TAbByteView& a, const std::vector<uint8_t>& b) {
+    return a == TAbByteView(b.data(), b.size());
+  }
+
+private:
+  const uint8_t* FData = nullptr;
+  size_t FSize = 0;
+};
+
 // The common part of the local and the central file header. Names, extra fields
 // and comments are kept as their raw bytes; a read replaces what the record held.
 // Reads never fail on a length: every 16-bit length is accepted.
+//
+// An archive keeps one central record per entry, so the variable parts share one
+// allocation (none when all are empty) instead of a container each, and the fields
+// are laid out without padding between them.
 class TAbZipFileHeader {
 public:
-  virtual ~TAbZipFileHeader() = default;
-
-  uint32_t ExpectedSignature() const { return FValidSignature; }
+  uint32_t ExpectedSignature() const { return static_cast<uint32_t>(FSignatureHigh) << 16 | kAbZipPkSignature; }
   uint32_t Signature() const { return FSignature; }
-  bool HasValidSignature() const { return FSignature == FValidSignature; }
+  bool HasValidSignature() const { return FSignature == ExpectedSignature(); }
 
   uint16_t VersionNeededToExtract = 0;
   uint16_t GeneralPurposeBitFlag = 0;
@@ -50,11 +80,11 @@ public:
   uint16_t FileNameLength = 0;
   uint16_t ExtraFieldLength = 0;
 
-  // The stored bytes (FileNameLength of them), no terminating zero.
-  const std::vector<uint8_t>& FileName() const { return FFileName; }
+  // The stored bytes (FileNameLength of them when read), no terminating zero.
+  TAbByteView FileName() const { return part(0); }
   // Present only when ExtraFieldLength is not 0 (a read) or a non-empty text was assigned.
-  bool HasExtraField() const { return FHasExtraField; }
-  const std::vector<uint8_t>& ExtraField() const { return FExtraField; }
+  bool HasExtraField() const { return !ExtraField().empty(); }
+  TAbByteView ExtraField() const { return part(1); }
 
   uint8_t MethodCode() const { return static_cast<uint8_t>(CompressionMethod & 0xFF); }
   bool Encrypted() const { return (GeneralPurposeBitFlag & 0x0001) != 0; }
@@ -69,17 +99,32 @@ public:
   void AssignExtra(const std::string& text);
 
 protected:
-  explicit TAbZipFileHeader(uint32_t validSignature) : FValidSignature(validSignature) {}
+  // Both kinds of header begin with "PK": only the high half of the signature is kept.
+  explicit TAbZipFileHeader(uint32_t validSignature) : FSignatureHigh(static_cast<uint16_t>(validSignature >> 16)) {}
+  ~TAbZipFileHeader() = default;
   TAbZipFileHeader(const TAbZipFileHeader&) = delete;
   TAbZipFileHeader& operator=(const TAbZipFileHeader&) = delete;
-  void readNameAndExtra(runtime::TStream& stream);
+  // Reads name, extra field and commentLength bytes of comment, in file order.
+  void readVariableParts(runtime::TStream& stream, uint16_t commentLength);
   void writeNameAndExtra(runtime::TStream& stream) const;
+  TAbByteView comment() const { return part(2); }
 
-  uint32_t FValidSignature;
+  uint16_t FSignatureHigh;
   uint32_t FSignature = 0;
-  std::vector<uint8_t> FFileName;
-  std::vector<uint8_t> FExtraField;
-  bool FHasExtraField = false;
+
+private:
+  // Index 0: the name, 1: the extra field, 2: the comment.
+  TAbByteView part(int index) const;
+  // Makes a block for parts of these sizes; the bytes are left to the caller. Null
+  // when all are empty.
+  static std::unique_ptr<uint8_t[]> newBlock(size_t nameSize, size_t extraSize, size_t commentSize);
+  // Replaces the held bytes; a view of the old ones may be among the arguments.
+  void setVariableParts(TAbByteView name, TAbByteView extra, TAbByteView comment);
+
+  // The sizes of name, extra field and comment (16 bits each, host order), then their
+  // bytes back to back. The sizes are those of the bytes held, which a caller that
+  // changes the public length fields does not change.
+  std::unique_ptr<uint8_t[]> FVariable;
 };
 
 class TAbZipLocalFileHeader : public TAbZipFileHeader {
@@ -105,10 +150,7 @@ public:
   uint32_t RelativeOffset = 0;
 
   bool HasFileComment() const { return FileCommentLength != 0; }
-  const std::vector<uint8_t>& FileComment() const { return FFileComment; }
-
-private:
-  std::vector<uint8_t> FFileComment;
+  TAbByteView FileComment() const { return comment(); }
 };
 
 class TAbZipDirectoryFileFooter {

@@ -244,6 +244,28 @@ TEST(TAbDfOutputWindow, OverlappingCopiesRepeatTheirOwnOutput) {
   }
 }
 
+// Every copy path (long distances, one byte, short periods) against the byte-by-byte
+// copy that defines the result, for lengths around the word sizes the paths use.
+TEST(TAbDfOutputWindow, CopiesMatchAByteByByteCopyForEveryShortDistance) {
+  std::string prefix;
+  for (int i = 0; i < 48; ++i) prefix += static_cast<char>('A' + (i * 7) % 26);
+  for (int32_t distance = 1; distance <= 40; ++distance) {
+    for (int32_t length : {1, 2, 3, 7, 8, 9, 15, 16, 17, 31, 33, 100, 258}) {
+      std::string expected = prefix;
+      for (int32_t k = 0; k < length; ++k) expected += expected[expected.size() - static_cast<size_t>(distance)];
+      runtime::TMemoryStream destination;
+      {
+        TAbDfOutputWindow window(&destination, false, true, 0, false, nullptr);
+        for (char ch : prefix) window.WriteLiteral(static_cast<uint8_t>(ch));
+        window.CopyMatch(length, distance);
+        window.WriteLiteral('!');  // what follows a copy lands right after it
+      }
+      EXPECT_EQ(std::string(destination.Bytes().begin(), destination.Bytes().end()), expected + "!")
+          << "distance " << distance << " length " << length;
+    }
+  }
+}
+
 TEST(TAbDfOutputWindow, TestModeCountsWithTheSameChecksum) {
   runtime::TMemoryStream destination;
   TAbDfOutputWindow counting(&destination, false, true, 0, true, nullptr);

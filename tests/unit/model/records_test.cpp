@@ -207,7 +207,7 @@ TEST(ZipItem, AnswersFromItsCentralRecord) {
   TAbZipItem item;
   item.ReadCentral(in);
   EXPECT_EQ(item.StoredName(), "dir/f.txt");
-  EXPECT_EQ(item.LocalPath, "dir\\f.txt");
+  EXPECT_EQ(item.LocalPath(), "dir\\f.txt");
   EXPECT_EQ(item.PackedSize(), 1000);
   EXPECT_EQ(item.UnpackedSize(), 5000);
   EXPECT_EQ(item.Crc(), 0xCAFEBABEu);
