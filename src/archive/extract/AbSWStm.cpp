@@ -13,8 +13,12 @@ namespace {
 
 }  // namespace
 
-TabSlidingWindowStream::TabSlidingWindowStream(runtime::TStream& underlying) : FStream(underlying) {
-  for (auto& chunk : FChunks) chunk = std::make_unique<TChunk>(TChunk{});
+TabSlidingWindowStream::TabSlidingWindowStream(runtime::TStream& underlying)
+    : FStorage(static_cast<size_t>(kChunkSize) * kChunkCount), FStream(underlying) {
+  // Cleared: the window starts 32 KiB before the first byte, and reading back there
+  // gives zeros.
+  std::memset(FStorage.Get(), 0, static_cast<size_t>(kChunkSize) * kChunkCount);
+  for (int32_t i = 0; i < kChunkCount; ++i) FChunks[static_cast<size_t>(i)] = FStorage.Get() + kChunkSize * i;
   FStream.SetPosition(0);
 }
 
@@ -46,7 +50,7 @@ int32_t TabSlidingWindowStream::Write(const void* buffer, int32_t count) {
   int32_t pos = FPosInChunk;
   for (;;) {
     const int32_t piece = std::min(left, kChunkSize - pos);
-    std::memcpy(FChunks[kChunkCount - 1]->data() + pos, in, static_cast<size_t>(piece));
+    std::memcpy(FChunks[kChunkCount - 1] + pos, in, static_cast<size_t>(piece));
     in += piece;
     left -= piece;
     pos += piece;
@@ -71,7 +75,7 @@ int32_t TabSlidingWindowStream::Read(void* buffer, int32_t count) {
   int32_t left = count;
   while (left > 0) {
     const int32_t piece = std::min(left, kChunkSize - FPosInChunk);
-    std::memcpy(out, FChunks[static_cast<size_t>(FCurrentChunk)]->data() + FPosInChunk,
+    std::memcpy(out, FChunks[static_cast<size_t>(FCurrentChunk)] + FPosInChunk,
                 static_cast<size_t>(piece));
     out += piece;
     left -= piece;
@@ -107,7 +111,7 @@ void TabSlidingWindowStream::bsWriteChunk(int32_t index) {
   if (FStream.Seek(start, runtime::soBeginning) < 0)
     raiseWindowError("TabSlidingWindowStream.bsWriteChunk: seek failed");
   const int32_t count = index == kChunkCount - 1 ? FBytesInLastChunk : kChunkSize;
-  if (FStream.Write(FChunks[static_cast<size_t>(index)]->data(), count) < count)
+  if (FStream.Write(FChunks[static_cast<size_t>(index)], count) < count)
     raiseWindowError("TabSlidingWindowStream.bsWriteChunk: write failed");
 }
 

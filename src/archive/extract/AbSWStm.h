@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "AbDfBase.h"
 #include "runtime/streams.h"
 
 class TabSlidingWindowStream : public runtime::TStream {
@@ -32,12 +33,13 @@ public:
   void FlushChunks();
 
 private:
-  using TChunk = std::array<uint8_t, kChunkSize>;
-
   void SlideWindow();
   int32_t CurrentPosition() const { return FWindowStart + FPosInWindow; }
 
-  std::array<std::unique_ptr<TChunk>, kChunkCount> FChunks;
+  // One block for all chunks, kept between entries (a window is made per entry); the
+  // chunks rotate as pointers into it.
+  TAbDfScratch FStorage;
+  std::array<uint8_t*, kChunkCount> FChunks;
   int32_t FWindowStart = -kWindowSize;
   int32_t FBytesInLastChunk = 0;
   int32_t FCurrentChunk = kChunkCount - 1;

@@ -93,8 +93,13 @@ struct TAbUnzipHelper::TShannonFanoTree {
   int32_t Count = 0;
   std::array<TEntry, 256> Entries{};
   int MaxBitLength = 0;
-  // Value in the low byte, bits taken above it; 0 marks a slot not yet claimed.
-  std::vector<uint16_t> Table;
+  // Value in the low byte, bits taken above it; 0 marks a slot not yet claimed. Room
+  // for the longest codes (16 bits) from memory kept between entries: a table of that
+  // size is past the point where the heap maps and unmaps memory for each entry, and
+  // fresh pages for three trees per entry dominated archives of many imploded files.
+  TAbDfScratch Storage{(size_t{1} << 16) * sizeof(uint16_t)};
+  uint16_t* const Table = reinterpret_cast<uint16_t*>(Storage.Get());
+  size_t TableSize = 0;
 };
 
 TAbUnzipHelper::TAbUnzipHelper(runtime::TStream& archiveStream, TAbZDecoder* decoder,
@@ -103,7 +108,7 @@ TAbUnzipHelper::TAbUnzipHelper(runtime::TStream& archiveStream, TAbZDecoder* dec
       FCompressedSize(archiveStream.Size()),
       FDecoder(decoder),
       // Only bytes already produced are ever read from the ring: no need to clear it.
-      FRing(std::make_unique_for_overwrite<uint8_t[]>(kRingSize)),
+      FRing(static_cast<size_t>(kRingSize)),
       FArchiveStream(&archiveStream) {}
 
 TAbUnzipHelper::~TAbUnzipHelper() = default;
@@ -238,7 +243,7 @@ uint32_t TAbUnzipHelper::GetBitsSlow(int n) {
 // ---- Output ------------------------------------------------------------------------
 
 inline void TAbUnzipHelper::PutByte(uint8_t value) {
-  FRing[static_cast<size_t>(FProduced & kRingMask)] = value;
+  FRing.Get()[static_cast<size_t>(FProduced & kRingMask)] = value;
   ++FProduced;
   if (FProduced - FBytesSent == kOutBufferSize || FProduced == FUncompressedSize) FlushOutput();
 }
@@ -246,7 +251,7 @@ inline void TAbUnzipHelper::PutByte(uint8_t value) {
 // The bytes one by one through PutByte, with the flushes where those would come.
 // Strings are short, so a plain loop beats a call to memcpy.
 inline void TAbUnzipHelper::PutBytes(const uint8_t* bytes, int32_t count) {
-  uint8_t* ring = FRing.get();
+  uint8_t* ring = FRing.Get();
   // Mostly the string ends before any flush point and fits before the ring's end:
   // then it is moved by words (the caller's bytes may be read a word past their end,
   // and the bytes written past the string lie ahead of everything produced).
@@ -276,7 +281,7 @@ void TAbUnzipHelper::WritePending() {
     const auto start = static_cast<int32_t>(FWritten & kRingMask);
     const auto piece = static_cast<int32_t>(
         std::min<int64_t>({FProduced - FWritten, kRingSize - start, TabSlidingWindowStream::kWindowSize}));
-    const uint8_t* bytes = FRing.get() + start;
+    const uint8_t* bytes = FRing.Get() + start;
     FOutWriter->WriteBuffer(bytes, piece);
     FCrc = Crc32UpdateFast(FCrc, bytes, static_cast<size_t>(piece));
     FWritten += piece;
@@ -351,7 +356,7 @@ void TAbUnzipHelper::CopyFromOutput(int64_t source, int32_t length) {
       PutByte(value);
     } else {
       FlushOutput();
-      PutByte(FRing[static_cast<size_t>(source & kRingMask)]);
+      PutByte(FRing.Get()[static_cast<size_t>(source & kRingMask)]);
       ++i;
       ++source;
       i += CopyQuietRun(source, length - i);
@@ -389,7 +394,7 @@ int32_t TAbUnzipHelper::CopyQuietRun(int64_t& source, int32_t left) {
 // distance is at least a word, and the few bytes written past the end lie ahead of
 // everything produced, in ring space nothing still needs.
 inline void TAbUnzipHelper::CopyInRing(int64_t at, int64_t source, int64_t length) {
-  uint8_t* ring = FRing.get();
+  uint8_t* ring = FRing.Get();
   const auto to = static_cast<size_t>(at & kRingMask);
   const auto from = static_cast<size_t>(source & kRingMask);
   const auto count = static_cast<size_t>(length);
@@ -662,7 +667,8 @@ void TAbUnzipHelper::ReadShannonFanoTree(TShannonFanoTree& tree, int32_t count) 
     tree.MaxBitLength = std::max<int>(tree.MaxBitLength, entry->BitLength);
   }
   const size_t size = size_t{1} << tree.MaxBitLength;
-  tree.Table.assign(size, 0);
+  tree.TableSize = size;
+  std::fill_n(tree.Table, size, uint16_t{0});
   // Shortest lengths first. When an entry's first slot (its code itself) is taken, a
   // shorter or equal code took every slot of it; otherwise all of them are free, so
   // each slot is written once.
@@ -678,8 +684,8 @@ void TAbUnzipHelper::ReadShannonFanoTree(TShannonFanoTree& tree, int32_t count) 
   }
   if (claimed == size) return;  // a complete code leaves no slot without a match
   const auto noMatch = static_cast<uint16_t>(tree.MaxBitLength << 8);
-  for (auto& slot : tree.Table)
-    if (slot == 0) slot = noMatch;
+  for (size_t slot = 0; slot < size; ++slot)
+    if (tree.Table[slot] == 0) tree.Table[slot] = noMatch;
 }
 
 // Returns at the first length whose entries hold the bits read, or 0 once the longest
@@ -742,16 +748,16 @@ void TAbUnzipHelper::Explode() {
   const int literalBits = 1 + (literalTree ? literals->MaxBitLength : 8);
   const int matchBits = 1 + lowDistanceBits + distances->MaxBitLength + lengths->MaxBitLength + 8;
   const int symbolBits = std::max(literalBits, matchBits);
-  const uint16_t* literalTable = literalTree ? literals->Table.data() : nullptr;
+  const uint16_t* literalTable = literalTree ? literals->Table : nullptr;
   const uint64_t literalMask = literalTree ? (uint64_t{1} << literals->MaxBitLength) - 1 : 0xFF;
-  const uint16_t* distanceTable = distances->Table.data();
+  const uint16_t* distanceTable = distances->Table;
   const uint64_t distanceMask = (uint64_t{1} << distances->MaxBitLength) - 1;
-  const uint16_t* lengthTable = lengths->Table.data();
+  const uint16_t* lengthTable = lengths->Table;
   const uint64_t lengthMask = (uint64_t{1} << lengths->MaxBitLength) - 1;
   const uint64_t lowMask = (uint64_t{1} << lowDistanceBits) - 1;
 
   const bool quietAllowed = FWindowed && !FReferenceDecoding;
-  uint8_t* const ring = FRing.get();
+  uint8_t* const ring = FRing.Get();
 
   while (!FInEof && FProduced < FUncompressedSize) {
     if (quietAllowed && FInBits - FBitPos >= symbolBits && (FPercent == FCurrentProgress || !FReportsMatter)) {
@@ -1169,25 +1175,53 @@ void extractItemData(TAbZipArchive& archive, TAbZipItem& item, runtime::TStream*
 }
 
 // A file the driver has just created, as the decoders write it. Inflate asks its output
-// for the position before and after each item, which a file stream answers with a
-// system call each: two per extracted file. Everything reaches the file through this
-// object, so it knows the position itself.
+// for the position before and after each item, and the legacy decoders' window seeks
+// to where each chunk goes, which is nearly always where the file already stands; a
+// file stream answers each with a system call. Everything reaches the file through
+// this object, so it knows the position itself and moves the file only when needed.
+// It also gathers the decoders' 8 and 32 KiB pieces into larger writes. A write that
+// fails when held bytes are passed on reports a short count to the writer whose bytes
+// could not be taken, so that writer fails as it would have; the driver passes the last
+// held bytes on with Flush, which raises a stream write error on failure.
 class TNewOutputFile : public runtime::TStream {
 public:
-  // A created file is empty, so it starts at 0.
-  explicit TNewOutputFile(runtime::TFileStream& file) : FFile(file) {}
+  static constexpr int32_t kBufferSize = 128 * 1024;
 
-  int32_t Read(void* buffer, int32_t count) override { return advance(FFile.Read(buffer, count)); }
-  int32_t Write(const void* buffer, int32_t count) override { return advance(FFile.Write(buffer, count)); }
+  // A created file is empty, so it starts at 0.
+  explicit TNewOutputFile(runtime::TFileStream& file) : FFile(file), FBuffer(static_cast<size_t>(kBufferSize)) {}
+
+  int32_t Read(void* buffer, int32_t count) override {
+    if (!passOn()) return 0;
+    return advance(FFile.Read(buffer, count));
+  }
+  int32_t Write(const void* buffer, int32_t count) override {
+    if (count <= 0) return 0;
+    if (FHeld + count > kBufferSize && !passOn()) return 0;
+    if (count >= kBufferSize) return advance(FFile.Write(buffer, count));
+    std::memcpy(FBuffer.Get() + FHeld, buffer, static_cast<size_t>(count));
+    FHeld += count;
+    FPosition += count;
+    return count;
+  }
   int32_t Seek(int32_t offset, runtime::TSeekOrigin origin) override {
     if (origin == runtime::soCurrent && offset == 0) return FPosition;
+    if (origin == runtime::soBeginning && offset == FPosition) return FPosition;
+    if (!passOn()) return -1;
     FPosition = FFile.Seek(offset, origin);
     return FPosition;
   }
-  int32_t Size() override { return FFile.Size(); }
+  int32_t Size() override {
+    passOn();
+    return FFile.Size();
+  }
   void SetSize(int32_t newSize) override {
+    if (!passOn()) throw runtime::EWriteError();
     FFile.SetSize(newSize);
     FPosition = FFile.Position();
+  }
+
+  void Flush() {
+    if (!passOn()) throw runtime::EWriteError();
   }
 
 private:
@@ -1196,7 +1230,20 @@ private:
     return done;
   }
 
+  // Writes the held bytes; false when the file took fewer. The position is then the
+  // file's own again.
+  bool passOn() {
+    if (FHeld == 0) return true;
+    const int32_t held = FHeld;
+    FHeld = 0;
+    if (FFile.Write(FBuffer.Get(), held) == held) return true;
+    FPosition = FFile.Position();
+    return false;
+  }
+
   runtime::TFileStream& FFile;
+  TAbDfScratch FBuffer;
+  int32_t FHeld = 0;
   int32_t FPosition = 0;
 };
 
@@ -1222,6 +1269,7 @@ void ExtractZipItemToFile(TAbZipArchive& archive, TAbZipItem& item, const std::s
   try {
     TNewOutputFile output(*file);
     ExtractZipItemToStream(archive, item, &output);
+    output.Flush();
     ApplyDosDateTime(*file, MakeDosDateTime(item.ModDate(), item.ModTime()));
     WriteFileAttributes(target, item.HostAttributes());
     file.reset();

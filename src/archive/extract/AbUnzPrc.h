@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "AbDfBase.h"
 #include "AbZipCry.h"
 #include "AbZipTyp.h"
 #include "runtime/streams.h"
@@ -128,7 +129,7 @@ private:
   // at each flush point would have handed on so far (progress follows it); FWritten
   // is what really went to the writer. The ring keeps the bytes between FWritten and
   // FProduced plus enough history for the longest copy distance.
-  std::unique_ptr<uint8_t[]> FRing;
+  TAbDfScratch FRing;  // kept between entries: see TAbDfScratch
   int64_t FProduced = 0;
   int64_t FBytesSent = 0;
   int64_t FWritten = 0;

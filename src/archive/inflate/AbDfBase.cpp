@@ -181,10 +181,12 @@ uint32_t Adler32Update(uint32_t adler, const void* data, int32_t count) {
 
 namespace {
 
-// The blocks kept: an input buffer and an output window of either kind. A block asked
-// for while its kept one is in use (an inflation inside another) is simply allocated.
+// The blocks kept: Inflate's input buffer and output window of either kind; the legacy
+// decoders' output ring, window chunks and three code tables; the driver's file output
+// buffer. A block asked for while every kept one of its size is in use is simply
+// allocated.
 struct TScratchCache {
-  static constexpr int kSlots = 3;
+  static constexpr int kSlots = 10;
   size_t Size[kSlots] = {};
   uint8_t* Block[kSlots] = {};
   ~TScratchCache() {

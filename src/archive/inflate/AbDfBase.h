@@ -167,11 +167,12 @@ uint32_t Adler32Update(uint32_t adler, const void* data, int32_t count);
 
 // ---- Scratch memory --------------------------------------------------------------
 
-// The memory of a large buffer one inflation uses (the output window, the input
-// buffer). Inflating many small entries in a row would otherwise give some 80 KiB
-// back to the heap and take it again for each; instead the last block of each size
-// is kept for the next inflation on the same thread. The bytes are not cleared: no
-// user reads a byte it did not write.
+// The memory of a large buffer one entry's decoding uses (Inflate's output window and
+// input buffer, the legacy decoders' ring, window and code tables). Decoding many small
+// entries in a row would otherwise give some 80 to 500 KiB back to the heap and take it
+// again, as fresh pages, for each; instead the last blocks of each size are kept for
+// the next entry on the same thread. The bytes are not cleared: each user either
+// reads no byte it did not write or clears what it needs.
 class TAbDfScratch {
 public:
   explicit TAbDfScratch(size_t size);

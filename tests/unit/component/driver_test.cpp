@@ -5,6 +5,12 @@
 
 #include <map>
 
+#ifndef _WIN32
+#include <csignal>
+
+#include <sys/resource.h>
+#endif
+
 #include "AbUnzPrc.h"
 #include "AbUnzper.h"
 #include "runtime/file_system.h"
@@ -203,6 +209,36 @@ TEST(DriverCrc, MismatchWithoutAHandlerRaises) {
   EXPECT_EQ(out.Size(), 100);
   EXPECT_THROW(ExtractZipItemToStream(archive, *archive.Item(0), nullptr), EAbBadStream);
 }
+
+// ---- Output files ------------------------------------------------------------------
+
+#ifndef _WIN32
+// A file the system refuses to grow (here a file size limit, as a full disk would):
+// whether the refusal comes while the decoder still writes or only with the last bytes
+// the driver held back, the item fails, its partial file goes, and the walk goes on.
+TEST(DriverFile, AWriteTheSystemRefusesFailsTheItem) {
+  const Entry stored{.Name = "stored.bin", .Data = ziptest::Pattern(20000)};
+  const Entry deflated{.Name = "deflated.bin", .Data = ziptest::Pattern(300000, 7), .Method = 8};
+  for (const Entry& big : {stored, deflated}) {
+    SCOPED_TRACE(big.Name);
+    Unzip unzip({big, Entry{.Name = "after.txt", .Data = {'o', 'k'}}});
+    unzip.Open();
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit limited = old;
+    limited.rlim_cur = 10000;
+    const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    unzip.Extract();
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(unzip.Failures.count(big.Name), 1u);
+    EXPECT_FALSE(runtime::fs::FileExists(unzip.OutFile(big.Name)));
+    EXPECT_TRUE(runtime::fs::FileExists(unzip.OutFile("after.txt")));
+    EXPECT_EQ(unzip.WalkError, "");
+  }
+}
+#endif
 
 // ---- Version -----------------------------------------------------------------------
 
