@@ -144,12 +144,18 @@ for a in deflate-1 deflate-6 deflate-9 deflate64 zipcrypto shrink implode; do
   printf '%-14s %-7s %9s %9s %9s %6s %6s   %9s %9s %9s\n' $a extract "$(secs $tx)" "$(secs $ux)" "-" \
     "$(ratio $tx $ux)" "-" "$txr" "$uxr" "-"
 done
-rm -rf "$out"
 
 echo
-echo "peak memory of 'unzipper -t' as entries grow (KiB max RSS):"
+echo "many small entries: time and peak memory (KiB max RSS) as entries grow:"
 for n in 1000 10000 50000; do
-  read -r t r < <(measure ":" "$tool" -t -q "$work/entries-$n.zip")
-  read -r ut ur < <(measure ":" unzip -tq "$work/entries-$n.zip")
-  printf '  %6d entries: unzipper %8s KiB %7ss   unzip %8s KiB %7ss\n' $n "$r" "$(secs $t)" "$ur" "$(secs $ut)"
+  zipfile=$work/entries-$n.zip
+  read -r t r < <(measure ":" "$tool" -t -q "$zipfile")
+  read -r ut ur < <(measure ":" unzip -tq "$zipfile")
+  printf '  %6d test:    unzipper %7ss %8s KiB   unzip %7ss %8s KiB   ratio %s\n' $n "$(secs $t)" "$r" \
+    "$(secs $ut)" "$ur" "$(ratio $t $ut)"
+  read -r t r < <(measure "$clean" "$tool" -q -d "$out" "$zipfile")
+  read -r ut ur < <(measure "$clean" unzip -oq "$zipfile" -d "$out")
+  printf '  %6d extract: unzipper %7ss %8s KiB   unzip %7ss %8s KiB   ratio %s\n' $n "$(secs $t)" "$r" \
+    "$(secs $ut)" "$ur" "$(ratio $t $ut)"
 done
+rm -rf "$out"
