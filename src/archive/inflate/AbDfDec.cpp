@@ -1,12 +1,13 @@
 // The inflate driver and its block decoders. DecodeData, where nearly all the time
 // goes, works on local copies of the bit stream's and the window's state and hands
-// them back before anything that can refill, slide or throw; it peeks the same widths
-// as the plain peek/discard loop, so the source is read at the same moments, and it
-// writes a literal before consuming its code, so an output-limit stop leaves the
-// source where the plain loop would.
+// them back before anything that can refill, slide or throw; it reads the source at
+// the moments the plain peek/discard loop would, and it writes a literal before
+// consuming its code, so an output-limit stop leaves the source where the plain loop
+// would.
 #include "AbDfDec.h"
 
 #include <bit>
+#include <cstddef>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -19,18 +20,20 @@ static_assert(std::endian::native == std::endian::little, "the bit reader loads 
 
 namespace {
 
-// RFC 1951, 3.2.5; symbol 285 is 3 plus 16 extra bits in Deflate64 (plain Deflate
-// gives it 258 without extra bits).
-constexpr uint32_t kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
-                                      31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 3};
-// RFC 1951, 3.2.5, with Deflate64's symbols 30 and 31.
-constexpr uint32_t kDistanceBase[32] = {1,    2,    3,    4,    5,    7,     9,     13,    17,    25,   33,
-                                        49,   65,   97,   129,  193,  257,   385,   513,   769,   1025, 1537,
-                                        2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577, 32769, 49153};
 // Order of the code-length code lengths in a dynamic block header (RFC 1951, 3.2.7).
 constexpr uint8_t kCodeLengthOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
 
 constexpr int32_t kStoredPiece = 16384;
+
+// The fast loop runs while this many bytes of whole words are left in the input
+// buffer: an iteration (at most a literal, a length and a distance with their extra
+// bits, 75 bits) with its refills never loads beyond them, and the careful path, with
+// at least 64 bits in reach at every symbol, would not have refilled either.
+constexpr ptrdiff_t kInMargin = 32;
+// ... and while this much room is left below the window's check point: two literals
+// never reach it, so no literal needs the check before its code is consumed. A match
+// may pass it and is checked after its copy, as in the careful path.
+constexpr ptrdiff_t kOutMargin = 8;
 
 inline uint64_t lowBits(int32_t count) { return (uint64_t{1} << count) - 1; }
 
@@ -46,14 +49,23 @@ inline uint64_t loadLittle64(const uint8_t* p) {
 
 }  // namespace
 
-void DecodeData(TAbDfInBitStream& bits, TAbDfOutputWindow& window, const TAbDfDecodeHuffmanTree& literalTree,
-                const TAbDfDecodeHuffmanTree& distanceTree, bool deflate64) {
-  const uint32_t* const litTable = literalTree.DecodeTable();
-  const uint64_t litMask = literalTree.DecodeTableSize() - 1;
-  const int32_t litPeek = literalTree.LookupBitLength() + (deflate64 ? 16 : 5);
-  const uint32_t* const distTable = distanceTree.DecodeTable();
-  const uint64_t distMask = distanceTree.DecodeTableSize() - 1;
-  const int32_t distPeek = distanceTree.LookupBitLength() + 14;
+// Two loops share the state: a fast one, entered while the input buffer and the window
+// have the margins above, that refills the bit buffer with one unconditional 8-byte
+// load and checks nothing per literal; and the careful one, one symbol at a time with
+// the peek widths of the plain peek/discard loop (so a refill, and its progress event,
+// comes exactly when that loop would have one), every consumption checked against the
+// end of the data, and a literal stored and checked against the window before its code
+// is consumed. The careful one hands back to the fast one after every symbol.
+void DecodeData(TAbDfInBitStream& bits, TAbDfOutputWindow& window, const TAbDfFastDecodeTable& literalTable,
+                const TAbDfFastDecodeTable& distanceTable, bool deflate64) {
+  const uint32_t* const litEntries = literalTable.Entries();
+  const uint64_t litMask = literalTable.PrimaryMask();
+  const int32_t litPrimaryBits = literalTable.PrimaryBits();
+  const int32_t litPeek = literalTable.LookupBitLength() + (deflate64 ? 16 : 5);
+  const uint32_t* const distEntries = distanceTable.Entries();
+  const uint64_t distMask = distanceTable.PrimaryMask();
+  const int32_t distPrimaryBits = distanceTable.PrimaryBits();
+  const int32_t distPeek = distanceTable.LookupBitLength() + 14;
 
   uint64_t bitBuf = bits.FBitBuffer;
   int32_t bitsLeft = bits.FBitsLeft;
@@ -62,6 +74,7 @@ void DecodeData(TAbDfInBitStream& bits, TAbDfOutputWindow& window, const TAbDfDe
   uint8_t* out = window.FCurrent;
   uint8_t* const outStart = window.FStart;
   uint8_t* const checkPoint = window.FCheckPoint;
+  uint8_t* const outFastEnd = checkPoint - outStart > kOutMargin ? checkPoint - kOutMargin : outStart;
 
   // Bits above bitsLeft may hold stream bits loaded ahead; the stream object keeps
   // them zero, so they are masked off on the way back.
@@ -91,78 +104,126 @@ void DecodeData(TAbDfInBitStream& bits, TAbDfOutputWindow& window, const TAbDfDe
     window.afterOutput();
     out = window.FCurrent;
   };
+  auto throwInvalidLength = [&] {
+    save();
+    throw EAbInternalInflateError("decoded an invalid length symbol: greater than 285 [DecodeData]");
+  };
+  auto throwInvalidDistance = [&] {
+    save();
+    if (deflate64) throw EAbInternalInflateError("decoded a distance bit pattern that no code covers [DecodeData]");
+    throw EAbInternalInflateError("decoded an invalid distance symbol: greater than 29 [DecodeData]");
+  };
+  auto consume = [&](uint32_t count) {
+    bitBuf >>= count;
+    bitsLeft -= static_cast<int32_t>(count);
+  };
 
   for (;;) {
-    fill(litPeek);
-    const uint32_t entry = litTable[bitBuf & litMask];
-    const uint32_t symbol = entry & 0xFFFF;
-    const int32_t codeLength = static_cast<int32_t>((entry >> 16) & 0xFF);
+    const uint8_t* const inFastEnd = inLimit - in > kInMargin ? inLimit - kInMargin : in;
+    while (in < inFastEnd && out < outFastEnd) {
+      // At least 56 bits after each of these: two literal codes, or a length code with
+      // its extra bits.
+      auto refill = [&] {
+        bitBuf |= loadLittle64(in) << bitsLeft;
+        in += (63 - bitsLeft) >> 3;
+        bitsLeft |= 56;
+      };
+      refill();
+      uint32_t entry = litEntries[bitBuf & litMask];
+      if (entry & kAbDfFastLiteral) {
+        *out++ = static_cast<uint8_t>(entry >> 16);
+        consume(entry & 63);
+        entry = litEntries[bitBuf & litMask];
+        if (entry & kAbDfFastLiteral) {
+          *out++ = static_cast<uint8_t>(entry >> 16);
+          consume(entry & 63);
+          continue;
+        }
+        refill();
+      }
+      if (entry & kAbDfFastSpecial) {
+        if (entry & kAbDfFastSubtable) {
+          entry = litEntries[(entry >> 16) + ((bitBuf >> litPrimaryBits) & lowBits((entry >> 8) & 63))];
+          if (entry & kAbDfFastLiteral) {
+            *out++ = static_cast<uint8_t>(entry >> 16);
+            consume(entry & 63);
+            continue;
+          }
+        }
+        if (entry & kAbDfFastSpecial) {
+          if ((entry & kAbDfFastEndOfBlock) == 0) throwInvalidLength();
+          consume(entry & 63);
+          save();
+          return;
+        }
+      }
+      const uint32_t length =
+          (entry >> 16) + static_cast<uint32_t>((bitBuf & lowBits((entry >> 8) & 63)) >> (entry & 63));
+      consume((entry >> 8) & 63);
+      refill();
 
-    if (symbol < 256) {
-      *out++ = static_cast<uint8_t>(symbol);
+      uint32_t distEntry = distEntries[bitBuf & distMask];
+      if (distEntry & kAbDfFastSpecial) {
+        if (distEntry & kAbDfFastSubtable)
+          distEntry = distEntries[(distEntry >> 16) + ((bitBuf >> distPrimaryBits) & lowBits((distEntry >> 8) & 63))];
+        if (distEntry & kAbDfFastSpecial) throwInvalidDistance();
+      }
+      const uint32_t distance =
+          (distEntry >> 16) + static_cast<uint32_t>((bitBuf & lowBits((distEntry >> 8) & 63)) >> (distEntry & 63));
+      consume((distEntry >> 8) & 63);
+
+      if (distance > static_cast<uint32_t>(out - outStart)) {
+        save();
+        window.checkDistance(static_cast<int32_t>(distance));
+      }
+      dfdetail::copyMatch(out, distance, length);
+      out += length;
+      if (out >= checkPoint) afterOutput();
+    }
+
+    // The careful path: one symbol.
+    fill(litPeek);
+    const uint32_t entry = literalTable.Lookup(bitBuf);
+    const int32_t codeLength = static_cast<int32_t>(entry & 63);
+    if (entry & kAbDfFastLiteral) {
+      *out++ = static_cast<uint8_t>(entry >> 16);
       if (out >= checkPoint) afterOutput();
       if (codeLength > bitsLeft) {
         save();
         throwDiscardPastEnd();
       }
-      bitBuf >>= codeLength;
-      bitsLeft -= codeLength;
+      consume(static_cast<uint32_t>(codeLength));
       continue;
     }
-    if (symbol == 256) {
+    if (entry & kAbDfFastSpecial) {
+      if ((entry & kAbDfFastEndOfBlock) == 0) throwInvalidLength();
       if (codeLength > bitsLeft) {
         save();
         throwDiscardPastEnd();
       }
-      bitBuf >>= codeLength;
-      bitsLeft -= codeLength;
+      consume(static_cast<uint32_t>(codeLength));
       save();
       return;
     }
-    if (symbol > 285) {
-      save();
-      throw EAbInternalInflateError("decoded an invalid length symbol: greater than 285 [DecodeData]");
-    }
-
-    uint32_t length;
-    int32_t used;
-    if (!deflate64 && symbol == 285) {
-      length = 258;
-      used = codeLength;
-    } else {
-      const int32_t extra = static_cast<int32_t>(entry >> 24);
-      length = kLengthBase[symbol - 257] + static_cast<uint32_t>((bitBuf >> codeLength) & lowBits(extra));
-      used = codeLength + extra;
-    }
+    int32_t used = static_cast<int32_t>((entry >> 8) & 63);
+    const uint32_t length = (entry >> 16) + static_cast<uint32_t>((bitBuf & lowBits(used)) >> codeLength);
     if (used > bitsLeft) {
       save();
       throwDiscardPastEnd();
     }
-    bitBuf >>= used;
-    bitsLeft -= used;
+    consume(static_cast<uint32_t>(used));
 
     fill(distPeek);
-    const uint32_t distEntry = distTable[bitBuf & distMask];
-    const uint32_t distSymbol = distEntry & 0xFFFF;
-    if (!deflate64 && distSymbol > 29) {
-      save();
-      throw EAbInternalInflateError("decoded an invalid distance symbol: greater than 29 [DecodeData]");
-    }
-    if (distSymbol > 31) {
-      save();
-      throw EAbInternalInflateError("decoded a distance bit pattern that no code covers [DecodeData]");
-    }
-    const int32_t distCodeLength = static_cast<int32_t>((distEntry >> 16) & 0xFF);
-    const int32_t distExtra = static_cast<int32_t>(distEntry >> 24);
+    const uint32_t distEntry = distanceTable.Lookup(bitBuf);
+    if (distEntry & kAbDfFastSpecial) throwInvalidDistance();
+    used = static_cast<int32_t>((distEntry >> 8) & 63);
     const uint32_t distance =
-        kDistanceBase[distSymbol] + static_cast<uint32_t>((bitBuf >> distCodeLength) & lowBits(distExtra));
-    used = distCodeLength + distExtra;
+        (distEntry >> 16) + static_cast<uint32_t>((bitBuf & lowBits(used)) >> (distEntry & 63));
     if (used > bitsLeft) {
       save();
       throwDiscardPastEnd();
     }
-    bitBuf >>= used;
-    bitsLeft -= used;
+    consume(static_cast<uint32_t>(used));
 
     if (distance > static_cast<uint32_t>(out - outStart)) {
       save();
@@ -193,7 +254,7 @@ void InflateStoredBlock(TAbDfInBitStream& bits, TAbDfOutputWindow& window, TAbLo
 }
 
 void InflateStaticBlock(TAbDfInBitStream& bits, TAbDfOutputWindow& window, TAbLogger*, bool deflate64) {
-  DecodeData(bits, window, StaticLiteralTree(), StaticDistanceTree(), deflate64);
+  DecodeData(bits, window, StaticLiteralFastTable(deflate64), StaticDistanceFastTable(deflate64), deflate64);
 }
 
 void ReadLitDistCodeLengths(TAbDfInBitStream& bits, const TAbDfDecodeHuffmanTree& codeLengthTree,
@@ -256,12 +317,12 @@ void InflateDynamicBlock(TAbDfInBitStream& bits, TAbDfOutputWindow& window, TAbL
   codeLengthTree.Build(codeLengths, 0, 19, kAbDfLengthExtraBits, kAbDfNoExtraBits);
   ReadLitDistCodeLengths(bits, codeLengthTree, codeLengths, literalCount + distanceCount);
 
-  TAbDfDecodeHuffmanTree literalTree(286, 15, tuDecode);
-  literalTree.Build(codeLengths, 0, literalCount, kAbDfLengthExtraBits, 257);
-  TAbDfDecodeHuffmanTree distanceTree(deflate64 ? 32 : 30, 15, tuDecode);
-  distanceTree.Build(codeLengths, literalCount, distanceCount, kAbDfDistanceExtraBits, 0);
+  TAbDfFastDecodeTable literalTable;
+  literalTable.Build(codeLengths, literalCount, deflate64 ? fkLiteralLength64 : fkLiteralLength);
+  TAbDfFastDecodeTable distanceTable;
+  distanceTable.Build(codeLengths + literalCount, distanceCount, deflate64 ? fkDistance64 : fkDistance);
 
-  DecodeData(bits, window, literalTree, distanceTree, deflate64);
+  DecodeData(bits, window, literalTable, distanceTable, deflate64);
 }
 
 namespace {

@@ -27,5 +27,5 @@ void InflateDynamicBlock(TAbDfInBitStream& bits, TAbDfOutputWindow& window, TAbL
 void ReadLitDistCodeLengths(TAbDfInBitStream& bits, const TAbDfDecodeHuffmanTree& codeLengthTree,
                             int32_t* codeLengths, int32_t count);
 // Decodes up to and including the end-of-block symbol.
-void DecodeData(TAbDfInBitStream& bits, TAbDfOutputWindow& window, const TAbDfDecodeHuffmanTree& literalTree,
-                const TAbDfDecodeHuffmanTree& distanceTree, bool deflate64);
+void DecodeData(TAbDfInBitStream& bits, TAbDfOutputWindow& window, const TAbDfFastDecodeTable& literalTable,
+                const TAbDfFastDecodeTable& distanceTable, bool deflate64);

@@ -1,6 +1,8 @@
-// Building and reading the canonical Huffman tables, and the two fixed-code trees.
+// Building and reading the canonical Huffman tables (the single-level one and the
+// inflate loop's primary/subtable one), and the fixed-code tables.
 #include "AbDfHufD.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <cstdio>
@@ -17,6 +19,15 @@ const uint8_t kAbDfDistanceExtraBits[32] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4, 
 namespace {
 
 constexpr int32_t kMaxLimit = 15;
+
+// RFC 1951, 3.2.5; symbol 285 is 3 plus 16 extra bits in Deflate64 (plain Deflate
+// gives it 258 without extra bits).
+constexpr uint32_t kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                      31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 3};
+// RFC 1951, 3.2.5, with Deflate64's symbols 30 and 31.
+constexpr uint32_t kDistanceBase[32] = {1,    2,    3,    4,    5,    7,     9,     13,    17,    25,   33,
+                                        49,   65,   97,   129,  193,  257,   385,   513,   769,   1025, 1537,
+                                        2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577, 32769, 49153};
 
 constexpr std::array<uint8_t, 256> makeByteReversal() {
   std::array<uint8_t, 256> table{};
@@ -155,4 +166,146 @@ struct StaticTreesAtStartup {
     StaticDistanceTree();
   }
 } const kStaticTreesAtStartup;
+}  // namespace
+
+namespace {
+
+// What the inflate loop needs of one symbol with a code of the given length.
+uint32_t fastEntry(int32_t symbol, uint32_t length, TAbDfFastTableKind kind) {
+  uint32_t base;
+  uint32_t extra;
+  if (kind == fkLiteralLength || kind == fkLiteralLength64) {
+    if (symbol < 256) return kAbDfFastLiteral | length | (length << 8) | (static_cast<uint32_t>(symbol) << 16);
+    if (symbol == 256) return kAbDfFastSpecial | kAbDfFastEndOfBlock | length | (length << 8);
+    if (symbol > 285) return kAbDfFastSpecial | length | (length << 8);
+    if (symbol == 285 && kind == fkLiteralLength) {
+      base = 258;
+      extra = 0;
+    } else {
+      base = kLengthBase[symbol - 257];
+      extra = kAbDfLengthExtraBits[symbol - 257];
+    }
+  } else {
+    if (symbol > 29 && kind == fkDistance) return kAbDfFastSpecial | length | (length << 8);
+    base = kDistanceBase[symbol];
+    extra = kAbDfDistanceExtraBits[symbol];
+  }
+  return length | ((length + extra) << 8) | (base << 16);
+}
+
+}  // namespace
+
+void TAbDfFastDecodeTable::Build(const int32_t* codeLengths, int32_t count, TAbDfFastTableKind kind) {
+  const bool literal = kind == fkLiteralLength || kind == fkLiteralLength64;
+  runtime::Assert(count >= 0 && count <= (literal ? 288 : 32),
+                  "TAbDfFastDecodeTable.Build: more symbols than the alphabet has");
+  int32_t lengthCounts[kMaxLimit + 1] = {};
+  FMaxCodeLength = 0;
+  for (int32_t s = 0; s < count; ++s) {
+    const int32_t length = codeLengths[s];
+    runtime::Assert(length >= 0 && length <= kMaxLimit, "TAbDfFastDecodeTable.Build: a code length is greater than 15");
+    if (length > FMaxCodeLength) FMaxCodeLength = length;
+    ++lengthCounts[length];
+  }
+  int32_t left = 1;
+  for (int32_t length = 1; length <= kMaxLimit; ++length) {
+    left = left * 2 - lengthCounts[length];
+    if (left < 0) throw EAbInternalInflateError("over-subscribed set of code lengths [TAbDfDecodeHuffmanTree.Build]");
+  }
+
+  const int32_t primaryLimit = literal ? kLiteralPrimaryBits : kDistancePrimaryBits;
+  FPrimaryBits = std::max(1, std::min(primaryLimit, FMaxCodeLength));
+  const uint32_t primarySize = uint32_t{1} << FPrimaryBits;
+  FPrimaryMask = primarySize - 1;
+  const uint32_t invalid = kAbDfFastSpecial;
+  std::fill(FEntries, FEntries + primarySize, invalid);
+
+  uint32_t nextCode[kMaxLimit + 1] = {};
+  uint32_t code = 0;
+  lengthCounts[0] = 0;
+  for (int32_t length = 1; length <= kMaxLimit; ++length) {
+    code = (code + static_cast<uint32_t>(lengthCounts[length - 1])) << 1;
+    nextCode[length] = code;
+  }
+  uint32_t reversed[288];
+  for (int32_t s = 0; s < count; ++s) {
+    const int32_t length = codeLengths[s];
+    if (length > 0) reversed[s] = reverseCode(nextCode[length]++, length);
+  }
+
+  // A subtable for every primary entry that begins a longer code, as wide as the
+  // longest code beginning there.
+  if (FMaxCodeLength > FPrimaryBits) {
+    uint8_t subtableBits[1 << kLiteralPrimaryBits] = {};
+    for (int32_t s = 0; s < count; ++s) {
+      const int32_t length = codeLengths[s];
+      if (length <= FPrimaryBits) continue;
+      uint8_t& bits = subtableBits[reversed[s] & FPrimaryMask];
+      bits = std::max(bits, static_cast<uint8_t>(length - FPrimaryBits));
+    }
+    uint32_t next = primarySize;
+    for (uint32_t index = 0; index < primarySize; ++index) {
+      const uint32_t bits = subtableBits[index];
+      if (bits == 0) continue;
+      FEntries[index] = kAbDfFastSpecial | kAbDfFastSubtable | static_cast<uint32_t>(FPrimaryBits) | (bits << 8) |
+                        (next << 16);
+      std::fill(FEntries + next, FEntries + next + (uint32_t{1} << bits), invalid);
+      next += uint32_t{1} << bits;
+    }
+  }
+
+  for (int32_t s = 0; s < count; ++s) {
+    const int32_t length = codeLengths[s];
+    if (length == 0) continue;
+    const uint32_t entry = fastEntry(s, static_cast<uint32_t>(length), kind);
+    if (length <= FPrimaryBits) {
+      for (uint32_t index = reversed[s]; index < primarySize; index += uint32_t{1} << length) FEntries[index] = entry;
+    } else {
+      const uint32_t link = FEntries[reversed[s] & FPrimaryMask];
+      uint32_t* const subtable = FEntries + (link >> 16);
+      const uint32_t size = uint32_t{1} << ((link >> 8) & 63);
+      for (uint32_t index = reversed[s] >> FPrimaryBits; index < size; index += uint32_t{1} << (length - FPrimaryBits))
+        subtable[index] = entry;
+    }
+  }
+}
+
+namespace {
+
+TAbDfFastDecodeTable* buildStaticFastTable(bool literal, bool deflate64) {
+  auto* table = new TAbDfFastDecodeTable;
+  int32_t lengths[288];
+  if (literal) {
+    for (int i = 0; i < 288; ++i) lengths[i] = i < 144 ? 8 : i < 256 ? 9 : i < 280 ? 7 : 8;
+    table->Build(lengths, 288, deflate64 ? fkLiteralLength64 : fkLiteralLength);
+  } else {
+    for (int i = 0; i < 32; ++i) lengths[i] = 5;
+    table->Build(lengths, 32, deflate64 ? fkDistance64 : fkDistance);
+  }
+  return table;
+}
+
+}  // namespace
+
+const TAbDfFastDecodeTable& StaticLiteralFastTable(bool deflate64) {
+  static const std::unique_ptr<TAbDfFastDecodeTable> plain(buildStaticFastTable(true, false));
+  static const std::unique_ptr<TAbDfFastDecodeTable> wide(buildStaticFastTable(true, true));
+  return deflate64 ? *wide : *plain;
+}
+
+const TAbDfFastDecodeTable& StaticDistanceFastTable(bool deflate64) {
+  static const std::unique_ptr<TAbDfFastDecodeTable> plain(buildStaticFastTable(false, false));
+  static const std::unique_ptr<TAbDfFastDecodeTable> wide(buildStaticFastTable(false, true));
+  return deflate64 ? *wide : *plain;
+}
+
+namespace {
+struct StaticFastTablesAtStartup {
+  StaticFastTablesAtStartup() {
+    for (bool deflate64 : {false, true}) {
+      StaticLiteralFastTable(deflate64);
+      StaticDistanceFastTable(deflate64);
+    }
+  }
+} const kStaticFastTablesAtStartup;
 }  // namespace

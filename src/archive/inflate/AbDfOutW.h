@@ -12,7 +12,7 @@
 #include "runtime/streams.h"
 
 class TAbDfInBitStream;
-class TAbDfDecodeHuffmanTree;
+class TAbDfFastDecodeTable;
 
 namespace dfdetail {
 
@@ -82,8 +82,8 @@ public:
   int32_t BytesHeld() const { return static_cast<int32_t>(FCurrent - FStart); }
 
 private:
-  friend void DecodeData(TAbDfInBitStream&, TAbDfOutputWindow&, const TAbDfDecodeHuffmanTree&,
-                         const TAbDfDecodeHuffmanTree&, bool);
+  friend void DecodeData(TAbDfInBitStream&, TAbDfOutputWindow&, const TAbDfFastDecodeTable&,
+                         const TAbDfFastDecodeTable&, bool);
 
   static constexpr int32_t kSlideAmount = 32768;
   // Room behind the buffer for copyMatch's overrun.

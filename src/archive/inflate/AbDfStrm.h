@@ -19,9 +19,9 @@
 
 class TAbDfInBitStream;
 class TAbDfOutputWindow;
-class TAbDfDecodeHuffmanTree;
-void DecodeData(TAbDfInBitStream& bits, TAbDfOutputWindow& window, const TAbDfDecodeHuffmanTree& literalTree,
-                const TAbDfDecodeHuffmanTree& distanceTree, bool deflate64);
+class TAbDfFastDecodeTable;
+void DecodeData(TAbDfInBitStream& bits, TAbDfOutputWindow& window, const TAbDfFastDecodeTable& literalTable,
+                const TAbDfFastDecodeTable& distanceTable, bool deflate64);
 
 class TAbDfInBitStream {
 public:
@@ -50,8 +50,8 @@ public:
   void Release();
 
 private:
-  friend void DecodeData(TAbDfInBitStream&, TAbDfOutputWindow&, const TAbDfDecodeHuffmanTree&,
-                         const TAbDfDecodeHuffmanTree&, bool);
+  friend void DecodeData(TAbDfInBitStream&, TAbDfOutputWindow&, const TAbDfFastDecodeTable&,
+                         const TAbDfFastDecodeTable&, bool);
 
   // Room kept in front of the data for the 8 stream bytes before the read position, so
   // that ReadBuffer can hand back what the bit buffer read ahead across a refill.
