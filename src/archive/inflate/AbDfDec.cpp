@@ -26,11 +26,11 @@ constexpr uint8_t kCodeLengthOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 
 constexpr int32_t kStoredPiece = 16384;
 
 // The fast loop runs while this many bytes of whole words are left in the input
-// buffer: an iteration (at most a literal, a length and a distance with their extra
-// bits, 75 bits) with its refills never loads beyond them, and the careful path, with
-// at least 64 bits in reach at every symbol, would not have refilled either.
+// buffer: an iteration (three literals, or a length and a distance with their extra
+// bits: at most 60 bits) with its refills never loads beyond them, and the careful
+// path, with at least 64 bits in reach at every symbol, would not have refilled either.
 constexpr ptrdiff_t kInMargin = 32;
-// ... and while this much room is left below the window's check point: two literals
+// ... and while this much room is left below the window's check point: three literals
 // never reach it, so no literal needs the check before its code is consumed. A match
 // may pass it and is checked after its copy, as in the careful path.
 constexpr ptrdiff_t kOutMargin = 8;
@@ -43,11 +43,110 @@ inline uint64_t loadLittle64(const uint8_t* p) {
   return value;
 }
 
-[[noreturn]] void throwDiscardPastEnd() {
-  throw EAbInternalInflateError("no more compressed data in stream [TAbDfInBitStream.DiscardBits]");
-}
+}  // namespace
+
+// The decoding state DecodeData keeps in registers. It is handed to the helpers below
+// by value and taken back from their results, never by address: a local whose address
+// reaches a call that is not inlined lives in memory, and every literal would then
+// pay for loads and stores of it.
+namespace {
+
+struct TDecodeState {
+  uint64_t bitBuf;
+  int32_t bitsLeft;
+  const uint8_t* in;
+  const uint8_t* inLimit;
+  uint8_t* out;
+};
 
 }  // namespace
+
+// The helpers of DecodeData; a friend of the bit stream and the window.
+struct TAbDfDecodeLoop {
+  // Hands the state back to the bit stream and the window. Bits above bitsLeft may hold
+  // stream bits loaded ahead; the stream object keeps them zero, so they are masked off.
+  [[gnu::always_inline]] static void storeState(TAbDfInBitStream& bits, TAbDfOutputWindow& window,
+                                                const TDecodeState s) {
+    bits.FBitBuffer = s.bitBuf & (s.bitsLeft >= 64 ? ~uint64_t{0} : lowBits(s.bitsLeft));
+    bits.FBitsLeft = s.bitsLeft;
+    bits.FBufPos = const_cast<uint8_t*>(s.in);
+    window.FCurrent = s.out;
+  }
+
+  [[noreturn]] [[gnu::noinline]] [[gnu::cold]] static void failWith(TAbDfInBitStream& bits, TAbDfOutputWindow& window,
+                                                                    const TDecodeState s, const char* cause) {
+    storeState(bits, window, s);
+    throw EAbInternalInflateError(cause);
+  }
+
+  static constexpr const char* kDiscardPastEnd = "no more compressed data in stream [TAbDfInBitStream.DiscardBits]";
+  static constexpr const char* kInvalidLength = "decoded an invalid length symbol: greater than 285 [DecodeData]";
+
+  [[noreturn]] static void failInvalidDistance(TAbDfInBitStream& bits, TAbDfOutputWindow& window, const TDecodeState s,
+                                               bool deflate64) {
+    failWith(bits, window, s,
+             deflate64 ? "decoded a distance bit pattern that no code covers [DecodeData]"
+                       : "decoded an invalid distance symbol: greater than 29 [DecodeData]");
+  }
+
+  // The bit stream's own peek: loads what the word grid allows and refills the buffer
+  // from the source when the bits wanted lie beyond it.
+  [[gnu::noinline]] static TDecodeState peekCarefully(TAbDfInBitStream& bits, TAbDfOutputWindow& window, TDecodeState s,
+                                                      int32_t need) {
+    storeState(bits, window, s);
+    bits.PeekBits(need);
+    s.bitBuf = bits.FBitBuffer;
+    s.bitsLeft = bits.FBitsLeft;
+    s.in = bits.FBufPos;
+    s.inLimit = bits.FWordLimit;
+    return s;
+  }
+
+  // The window's checks once the output reached its check point: the output limit, a slide.
+  [[gnu::noinline]] static uint8_t* checkWindow(TAbDfInBitStream& bits, TAbDfOutputWindow& window,
+                                                const TDecodeState s) {
+    storeState(bits, window, s);
+    window.afterOutput();
+    return window.FCurrent;
+  }
+
+  [[noreturn]] [[gnu::noinline]] [[gnu::cold]] static void failDistance(TAbDfInBitStream& bits,
+                                                                        TAbDfOutputWindow& window, const TDecodeState s,
+                                                                        uint32_t distance) {
+    storeState(bits, window, s);
+    window.checkDistance(static_cast<int32_t>(distance));
+    throw EAbInternalInflateError("copy distance reaches before the start of the output [TAbDfOutputWindow.CopyMatch]");
+  }
+
+  [[gnu::always_inline]] static void fill(TAbDfInBitStream& bits, TAbDfOutputWindow& window, TDecodeState& s,
+                                          int32_t need) {
+    if (s.bitsLeft >= need) return;
+    if (s.inLimit - s.in >= 8) {
+      s.bitBuf |= loadLittle64(s.in) << s.bitsLeft;
+      s.in += (63 - s.bitsLeft) >> 3;
+      s.bitsLeft |= 56;
+      return;
+    }
+    s = peekCarefully(bits, window, s, need);
+  }
+
+  // One unconditional 8-byte load: at least 56 bits afterwards.
+  [[gnu::always_inline]] static void refill(TDecodeState& s) {
+    s.bitBuf |= loadLittle64(s.in) << s.bitsLeft;
+    s.in += (63 - s.bitsLeft) >> 3;
+    s.bitsLeft |= 56;
+  }
+
+  [[gnu::always_inline]] static void consume(TDecodeState& s, uint32_t count) {
+    s.bitBuf >>= count;
+    s.bitsLeft -= static_cast<int32_t>(count);
+  }
+
+  // The base of an entry plus its extra bits, which follow its code.
+  [[gnu::always_inline]] static uint32_t entryValue(uint32_t entry, uint64_t bitBuf) {
+    return (entry >> 16) + static_cast<uint32_t>((bitBuf & lowBits((entry >> 8) & 63)) >> (entry & 63));
+  }
+};
 
 // Two loops share the state: a fast one, entered while the input buffer and the window
 // have the margins above, that refills the bit buffer with one unconditional 8-byte
@@ -58,6 +157,7 @@ inline uint64_t loadLittle64(const uint8_t* p) {
 // is consumed. The careful one hands back to the fast one after every symbol.
 void DecodeData(TAbDfInBitStream& bits, TAbDfOutputWindow& window, const TAbDfFastDecodeTable& literalTable,
                 const TAbDfFastDecodeTable& distanceTable, bool deflate64) {
+  using L = TAbDfDecodeLoop;
   const uint32_t* const litEntries = literalTable.Entries();
   const uint64_t litMask = literalTable.PrimaryMask();
   const int32_t litPrimaryBits = literalTable.PrimaryBits();
@@ -67,171 +167,115 @@ void DecodeData(TAbDfInBitStream& bits, TAbDfOutputWindow& window, const TAbDfFa
   const int32_t distPrimaryBits = distanceTable.PrimaryBits();
   const int32_t distPeek = distanceTable.LookupBitLength() + 14;
 
-  uint64_t bitBuf = bits.FBitBuffer;
-  int32_t bitsLeft = bits.FBitsLeft;
-  const uint8_t* in = bits.FBufPos;
-  const uint8_t* inLimit = bits.FWordLimit;
-  uint8_t* out = window.FCurrent;
+  TDecodeState s{bits.FBitBuffer, bits.FBitsLeft, bits.FBufPos, bits.FWordLimit, window.FCurrent};
   uint8_t* const outStart = window.FStart;
   uint8_t* const checkPoint = window.FCheckPoint;
   uint8_t* const outFastEnd = checkPoint - outStart > kOutMargin ? checkPoint - kOutMargin : outStart;
 
-  // Bits above bitsLeft may hold stream bits loaded ahead; the stream object keeps
-  // them zero, so they are masked off on the way back.
-  auto save = [&] {
-    bits.FBitBuffer = bitBuf & (bitsLeft >= 64 ? ~uint64_t{0} : lowBits(bitsLeft));
-    bits.FBitsLeft = bitsLeft;
-    bits.FBufPos = const_cast<uint8_t*>(in);
-    window.FCurrent = out;
-  };
-  auto fill = [&](int32_t need) {
-    if (bitsLeft >= need) return;
-    if (inLimit - in >= 8) {
-      bitBuf |= loadLittle64(in) << bitsLeft;
-      in += (63 - bitsLeft) >> 3;
-      bitsLeft |= 56;
-      return;
-    }
-    save();
-    bits.PeekBits(need);
-    bitBuf = bits.FBitBuffer;
-    bitsLeft = bits.FBitsLeft;
-    in = bits.FBufPos;
-    inLimit = bits.FWordLimit;
-  };
-  auto afterOutput = [&] {
-    save();
-    window.afterOutput();
-    out = window.FCurrent;
-  };
-  auto throwInvalidLength = [&] {
-    save();
-    throw EAbInternalInflateError("decoded an invalid length symbol: greater than 285 [DecodeData]");
-  };
-  auto throwInvalidDistance = [&] {
-    save();
-    if (deflate64) throw EAbInternalInflateError("decoded a distance bit pattern that no code covers [DecodeData]");
-    throw EAbInternalInflateError("decoded an invalid distance symbol: greater than 29 [DecodeData]");
-  };
-  auto consume = [&](uint32_t count) {
-    bitBuf >>= count;
-    bitsLeft -= static_cast<int32_t>(count);
-  };
-
   for (;;) {
-    const uint8_t* const inFastEnd = inLimit - in > kInMargin ? inLimit - kInMargin : in;
-    while (in < inFastEnd && out < outFastEnd) {
-      // At least 56 bits after each of these: two literal codes, or a length code with
-      // its extra bits.
-      auto refill = [&] {
-        bitBuf |= loadLittle64(in) << bitsLeft;
-        in += (63 - bitsLeft) >> 3;
-        bitsLeft |= 56;
-      };
-      refill();
-      uint32_t entry = litEntries[bitBuf & litMask];
-      if (entry & kAbDfFastLiteral) {
-        *out++ = static_cast<uint8_t>(entry >> 16);
-        consume(entry & 63);
-        entry = litEntries[bitBuf & litMask];
+    const uint8_t* const inFastEnd = s.inLimit - s.in > kInMargin ? s.inLimit - kInMargin : s.in;
+    if (s.in < inFastEnd && s.out < outFastEnd) {
+      // The entry of the next code is looked up as soon as its bits are at the bottom
+      // of the buffer, before the work of the current symbol is done, so the table
+      // access overlaps the store or the copy. The bits it needs are real stream bits
+      // even when not yet counted in bitsLeft: a refill fills all 64, and no path
+      // consumes more than 49 of them before its last lookup.
+      L::refill(s);
+      uint32_t entry = litEntries[s.bitBuf & litMask];
+      do {
         if (entry & kAbDfFastLiteral) {
-          *out++ = static_cast<uint8_t>(entry >> 16);
-          consume(entry & 63);
+          // Up to three literals from one refill: 45 bits at most.
+          *s.out++ = static_cast<uint8_t>(entry >> 16);
+          L::consume(s, entry & 63);
+          entry = litEntries[s.bitBuf & litMask];
+          if (entry & kAbDfFastLiteral) {
+            *s.out++ = static_cast<uint8_t>(entry >> 16);
+            L::consume(s, entry & 63);
+            entry = litEntries[s.bitBuf & litMask];
+            if (entry & kAbDfFastLiteral) {
+              *s.out++ = static_cast<uint8_t>(entry >> 16);
+              L::consume(s, entry & 63);
+              entry = litEntries[s.bitBuf & litMask];
+            }
+          }
+          L::refill(s);
           continue;
         }
-        refill();
-      }
-      if (entry & kAbDfFastSpecial) {
-        if (entry & kAbDfFastSubtable) {
-          entry = litEntries[(entry >> 16) + ((bitBuf >> litPrimaryBits) & lowBits((entry >> 8) & 63))];
-          if (entry & kAbDfFastLiteral) {
-            *out++ = static_cast<uint8_t>(entry >> 16);
-            consume(entry & 63);
-            continue;
+        if (entry & kAbDfFastSpecial) {
+          if (entry & kAbDfFastSubtable) {
+            entry = litEntries[(entry >> 16) + ((s.bitBuf >> litPrimaryBits) & lowBits((entry >> 8) & 63))];
+            if (entry & kAbDfFastLiteral) {
+              *s.out++ = static_cast<uint8_t>(entry >> 16);
+              L::consume(s, entry & 63);
+              entry = litEntries[s.bitBuf & litMask];
+              L::refill(s);
+              continue;
+            }
+          }
+          if (entry & kAbDfFastSpecial) {
+            if ((entry & kAbDfFastEndOfBlock) == 0) L::failWith(bits, window, s, L::kInvalidLength);
+            L::consume(s, entry & 63);
+            L::storeState(bits, window, s);
+            return;
           }
         }
-        if (entry & kAbDfFastSpecial) {
-          if ((entry & kAbDfFastEndOfBlock) == 0) throwInvalidLength();
-          consume(entry & 63);
-          save();
-          return;
+        // A length with its extra bits takes at most 31 bits, a distance 29.
+        const uint32_t length = L::entryValue(entry, s.bitBuf);
+        L::consume(s, (entry >> 8) & 63);
+        L::refill(s);
+
+        uint32_t distEntry = distEntries[s.bitBuf & distMask];
+        if (distEntry & kAbDfFastSpecial) {
+          if (distEntry & kAbDfFastSubtable)
+            distEntry =
+                distEntries[(distEntry >> 16) + ((s.bitBuf >> distPrimaryBits) & lowBits((distEntry >> 8) & 63))];
+          if (distEntry & kAbDfFastSpecial) L::failInvalidDistance(bits, window, s, deflate64);
         }
-      }
-      const uint32_t length =
-          (entry >> 16) + static_cast<uint32_t>((bitBuf & lowBits((entry >> 8) & 63)) >> (entry & 63));
-      consume((entry >> 8) & 63);
-      refill();
+        const uint32_t distance = L::entryValue(distEntry, s.bitBuf);
+        L::consume(s, (distEntry >> 8) & 63);
+        entry = litEntries[s.bitBuf & litMask];
 
-      uint32_t distEntry = distEntries[bitBuf & distMask];
-      if (distEntry & kAbDfFastSpecial) {
-        if (distEntry & kAbDfFastSubtable)
-          distEntry = distEntries[(distEntry >> 16) + ((bitBuf >> distPrimaryBits) & lowBits((distEntry >> 8) & 63))];
-        if (distEntry & kAbDfFastSpecial) throwInvalidDistance();
-      }
-      const uint32_t distance =
-          (distEntry >> 16) + static_cast<uint32_t>((bitBuf & lowBits((distEntry >> 8) & 63)) >> (distEntry & 63));
-      consume((distEntry >> 8) & 63);
-
-      if (distance > static_cast<uint32_t>(out - outStart)) {
-        save();
-        window.checkDistance(static_cast<int32_t>(distance));
-      }
-      dfdetail::copyMatch(out, distance, length);
-      out += length;
-      if (out >= checkPoint) afterOutput();
+        if (distance > static_cast<uint32_t>(s.out - outStart)) L::failDistance(bits, window, s, distance);
+        dfdetail::copyMatch(s.out, distance, length);
+        s.out += length;
+        if (s.out >= checkPoint) s.out = L::checkWindow(bits, window, s);
+        L::refill(s);
+      } while (s.in < inFastEnd && s.out < outFastEnd);
     }
 
     // The careful path: one symbol.
-    fill(litPeek);
-    const uint32_t entry = literalTable.Lookup(bitBuf);
+    L::fill(bits, window, s, litPeek);
+    const uint32_t entry = literalTable.Lookup(s.bitBuf);
     const int32_t codeLength = static_cast<int32_t>(entry & 63);
     if (entry & kAbDfFastLiteral) {
-      *out++ = static_cast<uint8_t>(entry >> 16);
-      if (out >= checkPoint) afterOutput();
-      if (codeLength > bitsLeft) {
-        save();
-        throwDiscardPastEnd();
-      }
-      consume(static_cast<uint32_t>(codeLength));
+      *s.out++ = static_cast<uint8_t>(entry >> 16);
+      if (s.out >= checkPoint) s.out = L::checkWindow(bits, window, s);
+      if (codeLength > s.bitsLeft) L::failWith(bits, window, s, L::kDiscardPastEnd);
+      L::consume(s, static_cast<uint32_t>(codeLength));
       continue;
     }
     if (entry & kAbDfFastSpecial) {
-      if ((entry & kAbDfFastEndOfBlock) == 0) throwInvalidLength();
-      if (codeLength > bitsLeft) {
-        save();
-        throwDiscardPastEnd();
-      }
-      consume(static_cast<uint32_t>(codeLength));
-      save();
+      if ((entry & kAbDfFastEndOfBlock) == 0) L::failWith(bits, window, s, L::kInvalidLength);
+      if (codeLength > s.bitsLeft) L::failWith(bits, window, s, L::kDiscardPastEnd);
+      L::consume(s, static_cast<uint32_t>(codeLength));
+      L::storeState(bits, window, s);
       return;
     }
-    int32_t used = static_cast<int32_t>((entry >> 8) & 63);
-    const uint32_t length = (entry >> 16) + static_cast<uint32_t>((bitBuf & lowBits(used)) >> codeLength);
-    if (used > bitsLeft) {
-      save();
-      throwDiscardPastEnd();
-    }
-    consume(static_cast<uint32_t>(used));
+    const uint32_t length = L::entryValue(entry, s.bitBuf);
+    if (static_cast<int32_t>((entry >> 8) & 63) > s.bitsLeft) L::failWith(bits, window, s, L::kDiscardPastEnd);
+    L::consume(s, (entry >> 8) & 63);
 
-    fill(distPeek);
-    const uint32_t distEntry = distanceTable.Lookup(bitBuf);
-    if (distEntry & kAbDfFastSpecial) throwInvalidDistance();
-    used = static_cast<int32_t>((distEntry >> 8) & 63);
-    const uint32_t distance =
-        (distEntry >> 16) + static_cast<uint32_t>((bitBuf & lowBits(used)) >> (distEntry & 63));
-    if (used > bitsLeft) {
-      save();
-      throwDiscardPastEnd();
-    }
-    consume(static_cast<uint32_t>(used));
+    L::fill(bits, window, s, distPeek);
+    const uint32_t distEntry = distanceTable.Lookup(s.bitBuf);
+    if (distEntry & kAbDfFastSpecial) L::failInvalidDistance(bits, window, s, deflate64);
+    const uint32_t distance = L::entryValue(distEntry, s.bitBuf);
+    if (static_cast<int32_t>((distEntry >> 8) & 63) > s.bitsLeft) L::failWith(bits, window, s, L::kDiscardPastEnd);
+    L::consume(s, (distEntry >> 8) & 63);
 
-    if (distance > static_cast<uint32_t>(out - outStart)) {
-      save();
-      window.checkDistance(static_cast<int32_t>(distance));
-    }
-    dfdetail::copyMatch(out, distance, length);
-    out += length;
-    if (out >= checkPoint) afterOutput();
+    if (distance > static_cast<uint32_t>(s.out - outStart)) L::failDistance(bits, window, s, distance);
+    dfdetail::copyMatch(s.out, distance, length);
+    s.out += length;
+    if (s.out >= checkPoint) s.out = L::checkWindow(bits, window, s);
   }
 }
 
@@ -257,8 +301,8 @@ void InflateStaticBlock(TAbDfInBitStream& bits, TAbDfOutputWindow& window, TAbLo
   DecodeData(bits, window, StaticLiteralFastTable(deflate64), StaticDistanceFastTable(deflate64), deflate64);
 }
 
-void ReadLitDistCodeLengths(TAbDfInBitStream& bits, const TAbDfDecodeHuffmanTree& codeLengthTree,
-                            int32_t* codeLengths, int32_t count) {
+void ReadLitDistCodeLengths(TAbDfInBitStream& bits, const TAbDfDecodeHuffmanTree& codeLengthTree, int32_t* codeLengths,
+                            int32_t count) {
   for (int32_t i = 0; i < kAbDfCodeLengthCount; ++i) codeLengths[i] = 0;
   const int32_t lookup = codeLengthTree.LookupBitLength();
   const uint32_t lookupMask = (uint32_t{1} << lookup) - 1;
@@ -291,7 +335,8 @@ void ReadLitDistCodeLengths(TAbDfInBitStream& bits, const TAbDfDecodeHuffmanTree
     if (i + repeat > kAbDfCodeLengthCount)
       throw EAbInternalInflateError("a repeated code length runs past the end of the lengths {ReadLitDistCodeLengths}");
     if (symbol == 16) {
-      if (i == 0) throw EAbInternalInflateError("repeat of a previous code length at the first one {ReadLitDistCodeLengths}");
+      if (i == 0)
+        throw EAbInternalInflateError("repeat of a previous code length at the first one {ReadLitDistCodeLengths}");
       const int32_t previous = codeLengths[i - 1];
       for (int32_t k = 0; k < repeat; ++k) codeLengths[i + k] = previous;
     }

@@ -4,16 +4,16 @@
 
 #include <algorithm>
 #include <array>
-#include <memory>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "AbDfBase.h"
 #include "runtime/exceptions.h"
 
-const uint8_t kAbDfLengthExtraBits[31] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2,
+const uint8_t kAbDfLengthExtraBits[31] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2,  2,  2, 2,
                                           3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 16, 99, 99};
-const uint8_t kAbDfDistanceExtraBits[32] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,  6,
+const uint8_t kAbDfDistanceExtraBits[32] = {0, 0, 0, 0, 1, 1, 2,  2,  3,  3,  4,  4,  5,  5,  6,  6,
                                             7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13, 14, 14};
 
 namespace {
@@ -44,15 +44,14 @@ constexpr std::array<uint8_t, 256> kByteReversal = makeByteReversal();
 
 // The length-bit code with its bit order reversed (first bit to send in bit 0).
 uint32_t reverseCode(uint32_t code, int32_t length) {
-  const uint32_t reversed16 = (static_cast<uint32_t>(kByteReversal[code & 0xFF]) << 8) |
-                              kByteReversal[(code >> 8) & 0xFF];
+  const uint32_t reversed16 =
+      (static_cast<uint32_t>(kByteReversal[code & 0xFF]) << 8) | kByteReversal[(code >> 8) & 0xFF];
   return reversed16 >> (16 - length);
 }
 
 }  // namespace
 
-TAbDfDecodeHuffmanTree::TAbDfDecodeHuffmanTree(int32_t alphabetSize, int32_t codeLengthLimit,
-                                               TAbDfTreeUsage usage)
+TAbDfDecodeHuffmanTree::TAbDfDecodeHuffmanTree(int32_t alphabetSize, int32_t codeLengthLimit, TAbDfTreeUsage usage)
     : FAlphabetSize(alphabetSize), FDefMaxCodeLen(codeLengthLimit), FUsage(usage) {
   runtime::Assert(alphabetSize >= 2, "TAbDfDecodeHuffmanTree.Create: a huffman tree must be for at least two symbols");
   if (usage != tuDecode) FEncodes.assign(static_cast<size_t>(alphabetSize), 0);
@@ -247,8 +246,8 @@ void TAbDfFastDecodeTable::Build(const int32_t* codeLengths, int32_t count, TAbD
     for (uint32_t index = 0; index < primarySize; ++index) {
       const uint32_t bits = subtableBits[index];
       if (bits == 0) continue;
-      FEntries[index] = kAbDfFastSpecial | kAbDfFastSubtable | static_cast<uint32_t>(FPrimaryBits) | (bits << 8) |
-                        (next << 16);
+      FEntries[index] =
+          kAbDfFastSpecial | kAbDfFastSubtable | static_cast<uint32_t>(FPrimaryBits) | (bits << 8) | (next << 16);
       std::fill(FEntries + next, FEntries + next + (uint32_t{1} << bits), invalid);
       next += uint32_t{1} << bits;
     }

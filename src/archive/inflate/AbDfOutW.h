@@ -28,6 +28,13 @@ inline void copyMatch(uint8_t* dst, uint32_t distance, uint32_t length) {
       src += 16;
       dst += 16;
     } while (dst < end);
+  } else if (distance >= 8) {
+    // Each word is read from bytes already written; mostly a single word.
+    do {
+      std::memcpy(dst, src, 8);
+      src += 8;
+      dst += 8;
+    } while (dst < end);
   } else if (distance == 1) {
     const uint64_t word = 0x0101010101010101ull * *src;
     do {
@@ -58,8 +65,8 @@ inline void copyMatch(uint8_t* dst, uint32_t distance, uint32_t length) {
 class TAbDfOutputWindow {
 public:
   // outputLimit 0 or less: none; above the write point it is lowered to the write point.
-  TAbDfOutputWindow(runtime::TStream* destination, bool deflate64, bool useCrc32, int32_t outputLimit,
-                    bool testMode, TAbLogger* log);
+  TAbDfOutputWindow(runtime::TStream* destination, bool deflate64, bool useCrc32, int32_t outputLimit, bool testMode,
+                    TAbLogger* log);
   // Emits what is still held; errors are swallowed here (Release reports them).
   ~TAbDfOutputWindow();
   TAbDfOutputWindow(const TAbDfOutputWindow&) = delete;
@@ -84,6 +91,7 @@ public:
 private:
   friend void DecodeData(TAbDfInBitStream&, TAbDfOutputWindow&, const TAbDfFastDecodeTable&,
                          const TAbDfFastDecodeTable&, bool);
+  friend struct TAbDfDecodeLoop;
 
   static constexpr int32_t kSlideAmount = 32768;
   // Room behind the buffer for copyMatch's overrun.

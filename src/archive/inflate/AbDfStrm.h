@@ -52,6 +52,7 @@ public:
 private:
   friend void DecodeData(TAbDfInBitStream&, TAbDfOutputWindow&, const TAbDfFastDecodeTable&,
                          const TAbDfFastDecodeTable&, bool);
+  friend struct TAbDfDecodeLoop;
 
   // Room kept in front of the data for the 8 stream bytes before the read position, so
   // that ReadBuffer can hand back what the bit buffer read ahead across a refill.
