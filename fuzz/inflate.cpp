@@ -3,7 +3,9 @@
 // fixed password behind a header that verifies, or checked with a wrong password),
 // an output limit, test mode, Adler-32, a source that delivers short reads, and a
 // progress callback that aborts. Data errors must come out as EAbInflateError or
-// EAbInflatePasswordError; anything else, or a sanitizer report, is a bug.
+// EAbInflatePasswordError; anything else, or a sanitizer report, is a bug. Unencrypted
+// data is also inflated by the plain reference loop of the unit tests: the outcome and
+// the log of reads, writes and progress events must be the same.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +15,7 @@
 #include "AbDfDec.h"
 #include "AbUtils.h"
 #include "runtime/streams.h"
+#include "../tests/unit/inflate/inflate_reference.h"
 
 namespace {
 
@@ -96,6 +99,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     helper.SetOnPercentStep([&calls, chunk](int32_t) {
       if (++calls == chunk % 3 + 1) throw EAbAbortProgress();
     });
+  }
+
+  if (!(mode & kEncrypted)) {
+    inflatetest::RunSettings run;
+    run.Deflate64 = (mode & kDeflate64) != 0;
+    run.Chunk = (mode & kShortReads) ? chunk : 1 << 30;
+    run.OutputLimit = (mode & kOutputLimit) ? limit : 0;
+    run.TestOnly = (mode & kTestOnly) != 0;
+    run.Adler32 = (mode & kAdler) != 0;
+    run.AbortAtProgress = (mode & kAbortingProgress) ? chunk % 3 + 1 : 0;
+    if (!(inflatetest::runInflate(input, run) == inflatetest::runReference(input, run))) std::abort();
   }
 
   try {

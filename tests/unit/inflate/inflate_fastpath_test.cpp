@@ -1,10 +1,8 @@
-// Inflate's fast decoding loop and its two-level tables against the plain design:
-// a reference inflation in this file decodes with PeekBits/DiscardBits, the
-// single-level TAbDfDecodeHuffmanTree and the window's WriteLiteral/CopyMatch, one
-// symbol at a time, and both record every source read and seek, every destination
-// write and every progress event in one log. The logs, outputs, checksums and
-// outcomes must be identical, for streams whose block ends, refills, slides and
-// output limits fall at many places relative to the fast loop's margins.
+// Inflate's fast decoding loop and its two-level tables against the plain design
+// (inflate_reference.h): the logs of source reads, destination writes and progress
+// events, the outputs, checksums and outcomes must be identical, for streams whose
+// block ends, refills, slides and output limits fall at many places relative to the
+// fast loop's margins.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +12,7 @@
 #include <vector>
 
 #include "AbDfDec.h"
+#include "inflate_reference.h"
 #include "inflate_test_util.h"
 #include "test_support.h"
 
@@ -25,189 +24,7 @@ using namespace inflatetest;
 
 namespace {
 
-using EventLog = std::vector<std::string>;
-
-class LoggingSource : public runtime::TMemoryStream {
-public:
-  LoggingSource(std::vector<uint8_t> data, int32_t chunk, EventLog& log)
-      : runtime::TMemoryStream(std::move(data)), FChunk(chunk), FLog(log) {}
-  int32_t Read(void* buffer, int32_t count) override {
-    const int32_t got = runtime::TMemoryStream::Read(buffer, count < FChunk ? count : FChunk);
-    FLog.push_back("read " + std::to_string(count) + " -> " + std::to_string(got));
-    return got;
-  }
-  int32_t Seek(int32_t offset, runtime::TSeekOrigin origin) override {
-    const int32_t at = runtime::TMemoryStream::Seek(offset, origin);
-    if (!(offset == 0 && origin == runtime::soCurrent)) FLog.push_back("seek " + std::to_string(at));
-    return at;
-  }
-
-private:
-  int32_t FChunk;
-  EventLog& FLog;
-};
-
-class LoggingDestination : public runtime::TMemoryStream {
-public:
-  explicit LoggingDestination(EventLog& log) : FLog(log) {}
-  int32_t Write(const void* buffer, int32_t count) override {
-    FLog.push_back("write " + std::to_string(count));
-    return runtime::TMemoryStream::Write(buffer, count);
-  }
-
-private:
-  EventLog& FLog;
-};
-
-struct Outcome {
-  EventLog Log;
-  std::vector<uint8_t> Output;
-  uint32_t Result = 0;
-  std::string Error;
-  int32_t SourcePosition = 0;
-};
-
-// The peek/discard loop of the design over the single-level tables.
-void referenceDecodeData(TAbDfInBitStream& bits, TAbDfOutputWindow& window, const TAbDfDecodeHuffmanTree& literals,
-                         const TAbDfDecodeHuffmanTree& distances, bool deflate64) {
-  static constexpr int32_t kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
-                                              31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 3};
-  static constexpr int32_t kDistanceBase[32] = {1,    2,    3,    4,    5,    7,     9,     13,    17,    25,   33,
-                                                49,   65,   97,   129,  193,  257,   385,   513,   769,   1025, 1537,
-                                                2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577, 32769, 49153};
-  const int32_t litPeek = literals.LookupBitLength() + (deflate64 ? 16 : 5);
-  const int32_t distPeek = distances.LookupBitLength() + 14;
-  for (;;) {
-    const uint32_t peeked = bits.PeekBits(litPeek);
-    const uint32_t entry = literals.Decode(peeked & ((1u << literals.LookupBitLength()) - 1));
-    const uint32_t symbol = EntrySymbol(entry);
-    const int32_t codeLength = EntryCodeLength(entry);
-    if (symbol < 256) {
-      window.WriteLiteral(static_cast<uint8_t>(symbol));
-      bits.DiscardBits(codeLength);
-      continue;
-    }
-    if (symbol == 256) {
-      bits.DiscardBits(codeLength);
-      return;
-    }
-    if (symbol > 285) throw EAbInternalInflateError("decoded an invalid length symbol: greater than 285 [DecodeData]");
-    int32_t length = 258;
-    int32_t used = codeLength;
-    if (deflate64 || symbol != 285) {
-      const int32_t extra = EntryExtraBits(entry);
-      length = kLengthBase[symbol - 257] + static_cast<int32_t>((peeked >> codeLength) & ((1u << extra) - 1));
-      used += extra;
-    }
-    bits.DiscardBits(used);
-    const uint32_t distPeeked = bits.PeekBits(distPeek);
-    const uint32_t distEntry = distances.Decode(distPeeked & ((1u << distances.LookupBitLength()) - 1));
-    const uint32_t distSymbol = EntrySymbol(distEntry);
-    if (!deflate64 && distSymbol > 29)
-      throw EAbInternalInflateError("decoded an invalid distance symbol: greater than 29 [DecodeData]");
-    if (distSymbol > 31)
-      throw EAbInternalInflateError("decoded a distance bit pattern that no code covers [DecodeData]");
-    const int32_t distCode = EntryCodeLength(distEntry);
-    const int32_t distExtra = EntryExtraBits(distEntry);
-    const int32_t distance =
-        kDistanceBase[distSymbol] + static_cast<int32_t>((distPeeked >> distCode) & ((1u << distExtra) - 1));
-    bits.DiscardBits(distCode + distExtra);
-    window.CopyMatch(length, distance);
-  }
-}
-
-void referenceDynamicBlock(TAbDfInBitStream& bits, TAbDfOutputWindow& window, bool deflate64) {
-  static constexpr uint8_t kOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
-  const int32_t literalCount = bits.ReadBits(5) + 257;
-  const int32_t distanceCount = bits.ReadBits(5) + 1;
-  const int32_t codeLengthCount = bits.ReadBits(4) + 4;
-  if (literalCount > 286)
-    throw EAbInternalInflateError("count of literal codes in dynamic block is greater than 286 [InflateDynamicBlock]");
-  if (!deflate64 && distanceCount > 30)
-    throw EAbInternalInflateError("count of distance codes in dynamic block is greater than 30 [InflateDynamicBlock]");
-  int32_t lengths[kAbDfCodeLengthCount] = {};
-  for (int32_t i = 0; i < codeLengthCount; ++i) lengths[kOrder[i]] = bits.ReadBits(3);
-  TAbDfDecodeHuffmanTree codeLengthTree(19, 7, tuDecode);
-  codeLengthTree.Build(lengths, 0, 19, kAbDfLengthExtraBits, kAbDfNoExtraBits);
-  ReadLitDistCodeLengths(bits, codeLengthTree, lengths, literalCount + distanceCount);
-  TAbDfDecodeHuffmanTree literals(286, 15, tuDecode);
-  literals.Build(lengths, 0, literalCount, kAbDfLengthExtraBits, 257);
-  TAbDfDecodeHuffmanTree distances(deflate64 ? 32 : 30, 15, tuDecode);
-  distances.Build(lengths, literalCount, distanceCount, kAbDfDistanceExtraBits, 0);
-  referenceDecodeData(bits, window, literals, distances, deflate64);
-}
-
-struct Settings {
-  bool Deflate64 = false;
-  int32_t Chunk = 1 << 30;
-  int32_t OutputLimit = 0;
-  bool TestOnly = false;
-};
-
-Outcome runReference(const std::vector<uint8_t>& compressed, const Settings& run) {
-  Outcome o;
-  LoggingSource source(compressed, run.Chunk, o.Log);
-  LoggingDestination destination(o.Log);
-  const TAbPercentStepEvent progress = [&o](int32_t percent) {
-    o.Log.push_back("progress " + std::to_string(percent));
-  };
-  {
-    auto bits = std::make_unique<TAbDfInBitStream>(&source, progress, static_cast<int32_t>(compressed.size()));
-    auto window =
-        std::make_unique<TAbDfOutputWindow>(&destination, run.Deflate64, true, run.OutputLimit, run.TestOnly, nullptr);
-    try {
-      bool final;
-      do {
-        final = bits->ReadBit();
-        switch (bits->ReadBits(2)) {
-          case 0:
-            InflateStoredBlock(*bits, *window, nullptr);
-            break;
-          case 1:
-            referenceDecodeData(*bits, *window, StaticLiteralTree(), StaticDistanceTree(), run.Deflate64);
-            break;
-          case 2:
-            referenceDynamicBlock(*bits, *window, run.Deflate64);
-            break;
-          default:
-            throw EAbInternalInflateError("starting new block, but invalid block type [Inflate]");
-        }
-      } while (!final);
-      o.Result = window->Finish();
-    } catch (const EAbPartSizedInflate&) {
-      o.Result = 0;
-    } catch (const EAbInternalInflateError& e) {
-      o.Error = EAbInflateError(e.Message()).Message();
-    }
-    window->Release();
-    window.reset();
-    bits->Release();
-  }
-  o.Output = destination.Bytes();
-  o.SourcePosition = source.Position();
-  return o;
-}
-
-Outcome runInflate(const std::vector<uint8_t>& compressed, const Settings& run) {
-  Outcome o;
-  LoggingSource source(compressed, run.Chunk, o.Log);
-  LoggingDestination destination(o.Log);
-  TAbDeflateHelper helper;
-  helper.SetOptions(15 | (run.Deflate64 ? dfoDeflate64 : 0) | (run.TestOnly ? dfoTestOnly : 0));
-  helper.SetOutputLimit(run.OutputLimit);
-  helper.SetSourceSize(static_cast<int32_t>(compressed.size()));
-  helper.SetOnPercentStep([&o](int32_t percent) { o.Log.push_back("progress " + std::to_string(percent)); });
-  try {
-    o.Result = Inflate(&source, &destination, &helper);
-  } catch (const EAbInflateError& e) {
-    o.Error = e.Message();
-  }
-  o.Output = destination.Bytes();
-  o.SourcePosition = source.Position();
-  return o;
-}
-
-void expectSameOutcome(const std::vector<uint8_t>& compressed, const Settings& run) {
+void expectSameOutcome(const std::vector<uint8_t>& compressed, const RunSettings& run) {
   const Outcome expected = runReference(compressed, run);
   const Outcome actual = runInflate(compressed, run);
   EXPECT_EQ(actual.Error, expected.Error);
@@ -252,8 +69,8 @@ std::vector<uint8_t> mixedData(size_t size, uint32_t seed) {
 TEST(InflateFastPath, Deflate64FixturesLikeThePlainLoop) {
   for (const char* name : {"d64-far-repeat.zip", "d64-text.zip"}) {
     const auto compressed = fixtureEntry(name);
-    for (const Settings& run : {Settings{true}, Settings{true, 7}, Settings{true, 1 << 30, 65537},
-                                Settings{true, 1 << 30, 98304 - 3}, Settings{true, 5, 0, true}}) {
+    for (const RunSettings& run : {RunSettings{true}, RunSettings{true, 7}, RunSettings{true, 1 << 30, 65537},
+                                   RunSettings{true, 1 << 30, 98304 - 3}, RunSettings{true, 5, 0, true}}) {
       SCOPED_TRACE(std::string(name) + " chunk " + std::to_string(run.Chunk) + " limit " +
                    std::to_string(run.OutputLimit));
       expectSameOutcome(compressed, run);
@@ -271,7 +88,7 @@ TEST(InflateFastPath, TruncatedDeflate64LikeThePlainLoop) {
   for (size_t end : ends) {
     SCOPED_TRACE("truncated at " + std::to_string(end));
     expectSameOutcome(std::vector<uint8_t>(compressed.begin(), compressed.begin() + static_cast<ptrdiff_t>(end)),
-                      Settings{true});
+                      RunSettings{true});
   }
 }
 
@@ -314,8 +131,9 @@ TEST(InflateFastPath, CompletedStreamsLikeThePlainLoop) {
     const auto compressed = zlibRaw(data, c.level, c.strategy, c.flushEvery);
     // Short reads make refills frequent, so the fast loop's input margin is reached
     // again and again, with window slides and block ends at every distance from it.
-    for (const Settings& run : {Settings{}, Settings{false, 7}, Settings{false, 37}, Settings{false, 64},
-                                Settings{false, 101}, Settings{false, 4093}, Settings{false, 1 << 30, 0, true}}) {
+    for (const RunSettings& run :
+         {RunSettings{}, RunSettings{false, 7}, RunSettings{false, 37}, RunSettings{false, 64}, RunSettings{false, 101},
+          RunSettings{false, 4093}, RunSettings{false, 1 << 30, 0, true}}) {
       SCOPED_TRACE("level " + std::to_string(c.level) + " strategy " + std::to_string(c.strategy) + " flush " +
                    std::to_string(c.flushEvery) + " chunk " + std::to_string(run.Chunk));
       expectSameOutcome(compressed, run);
@@ -330,15 +148,15 @@ TEST(InflateFastPath, CodesLongerThanThePrimaryTables) {
   const auto compressed = zlibRaw(data, 9, Z_HUFFMAN_ONLY, 0);
   const auto result = InflateBytes(compressed);
   EXPECT_TRUE(result.Output == data);
-  expectSameOutcome(compressed, Settings{});
+  expectSameOutcome(compressed, RunSettings{});
 }
 
 TEST(InflateFastPath, OutputLimitsAroundTheFastLoopMargin) {
   const auto compressed = zlibRaw(mixedData(150000, 3), 6, Z_DEFAULT_STRATEGY, 0);
   for (int32_t limit : {1, 2, 7, 8, 9, 10, 258, 259, 4095, 32768, 65535 - 258, 65533, 65535, 65536, 70000}) {
     SCOPED_TRACE("limit " + std::to_string(limit));
-    expectSameOutcome(compressed, Settings{false, 1 << 30, limit});
-    expectSameOutcome(compressed, Settings{false, 1 << 30, limit, true});
+    expectSameOutcome(compressed, RunSettings{false, 1 << 30, limit});
+    expectSameOutcome(compressed, RunSettings{false, 1 << 30, limit, true});
   }
 }
 
@@ -348,14 +166,14 @@ TEST(InflateFastPath, TruncatedAndDamagedStreamsLikeThePlainLoop) {
   for (size_t end = 16384 - 36; end <= 16384 + 36; ++end) {
     SCOPED_TRACE("truncated at " + std::to_string(end));
     expectSameOutcome(std::vector<uint8_t>(compressed.begin(), compressed.begin() + static_cast<ptrdiff_t>(end)),
-                      Settings{});
+                      RunSettings{});
   }
   for (int k = 0; k < 60; ++k) {
     auto damaged = compressed;
     const size_t at = rng() % damaged.size();
     damaged[at] ^= static_cast<uint8_t>(1 + rng() % 255);
     SCOPED_TRACE("byte " + std::to_string(at) + " damaged");
-    expectSameOutcome(damaged, Settings{false, k % 2 ? 7 : 1 << 30});
+    expectSameOutcome(damaged, RunSettings{false, k % 2 ? 7 : 1 << 30});
   }
 }
 
@@ -383,8 +201,8 @@ TEST(InflateFastPath, LongestMatchesAndAMatchToTheFirstByte) {
     SCOPED_TRACE(c.deflate64 ? "Deflate64" : "Deflate");
     const auto result = InflateBytes(compressed, 15 | (c.deflate64 ? dfoDeflate64 : 0));
     EXPECT_EQ(result.Output, std::vector<uint8_t>(c.expected, 'x'));
-    expectSameOutcome(compressed, Settings{c.deflate64});
-    expectSameOutcome(compressed, Settings{c.deflate64, 3});
+    expectSameOutcome(compressed, RunSettings{c.deflate64});
+    expectSameOutcome(compressed, RunSettings{c.deflate64, 3});
   }
 }
 
