@@ -123,7 +123,7 @@ struct TAbDfDecodeLoop {
     if (s.bitsLeft >= need) return;
     if (s.inLimit - s.in >= 8) {
       s.bitBuf |= loadLittle64(s.in) << s.bitsLeft;
-      s.in += (63 - s.bitsLeft) >> 3;
+      s.in += (63u - static_cast<uint32_t>(s.bitsLeft)) >> 3;
       s.bitsLeft |= 56;
       return;
     }
@@ -133,7 +133,7 @@ struct TAbDfDecodeLoop {
   // One unconditional 8-byte load: at least 56 bits afterwards.
   [[gnu::always_inline]] static void refill(TDecodeState& s) {
     s.bitBuf |= loadLittle64(s.in) << s.bitsLeft;
-    s.in += (63 - s.bitsLeft) >> 3;
+    s.in += (63u - static_cast<uint32_t>(s.bitsLeft)) >> 3;
     s.bitsLeft |= 56;
   }
 
