@@ -217,7 +217,8 @@ void TAbDfFastDecodeTable::Build(const int32_t* codeLengths, int32_t count, TAbD
   const uint32_t primarySize = uint32_t{1} << FPrimaryBits;
   FPrimaryMask = primarySize - 1;
   const uint32_t invalid = kAbDfFastSpecial;
-  std::fill(FEntries, FEntries + primarySize, invalid);
+  // A complete code covers every primary entry (with a code or a subtable link).
+  if (left != 0) std::fill(FEntries, FEntries + primarySize, invalid);
 
   uint32_t nextCode[kMaxLimit + 1] = {};
   uint32_t code = 0;
@@ -236,16 +237,19 @@ void TAbDfFastDecodeTable::Build(const int32_t* codeLengths, int32_t count, TAbD
   // longest code beginning there.
   if (FMaxCodeLength > FPrimaryBits) {
     uint8_t subtableBits[1 << kLiteralPrimaryBits] = {};
+    uint16_t linked[288];
+    int32_t linkCount = 0;
     for (int32_t s = 0; s < count; ++s) {
       const int32_t length = codeLengths[s];
       if (length <= FPrimaryBits) continue;
-      uint8_t& bits = subtableBits[reversed[s] & FPrimaryMask];
-      bits = std::max(bits, static_cast<uint8_t>(length - FPrimaryBits));
+      const uint32_t index = reversed[s] & FPrimaryMask;
+      if (subtableBits[index] == 0) linked[linkCount++] = static_cast<uint16_t>(index);
+      subtableBits[index] = std::max(subtableBits[index], static_cast<uint8_t>(length - FPrimaryBits));
     }
     uint32_t next = primarySize;
-    for (uint32_t index = 0; index < primarySize; ++index) {
+    for (int32_t k = 0; k < linkCount; ++k) {
+      const uint32_t index = linked[k];
       const uint32_t bits = subtableBits[index];
-      if (bits == 0) continue;
       FEntries[index] =
           kAbDfFastSpecial | kAbDfFastSubtable | static_cast<uint32_t>(FPrimaryBits) | (bits << 8) | (next << 16);
       std::fill(FEntries + next, FEntries + next + (uint32_t{1} << bits), invalid);
