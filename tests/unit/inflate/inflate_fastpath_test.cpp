@@ -40,32 +40,6 @@ std::vector<uint8_t> fixtureEntry(const std::string& name) {
   return EntryData(zip, ReadZipEntries(zip).at(0));
 }
 
-// Text with a skewed alphabet (long literal codes), a stretch of random bytes and
-// runs, so that literal and distance codes reach 12 to 15 bits.
-std::vector<uint8_t> mixedData(size_t size, uint32_t seed) {
-  std::mt19937 rng(seed);
-  std::vector<uint8_t> out;
-  while (out.size() < size) {
-    const uint32_t kind = rng() % 16;
-    if (kind < 10) {
-      // Geometric over the alphabet: common letters short, rare bytes very long codes.
-      uint32_t v = 0;
-      while (rng() % 3 != 0 && v < 255) ++v;
-      out.push_back(static_cast<uint8_t>('a' + v));
-    } else if (kind < 13 && out.size() > 40000) {
-      const size_t from = out.size() - 1 - rng() % 40000;
-      const size_t length = 3 + rng() % 300;
-      for (size_t k = 0; k < length; ++k) out.push_back(out[from + k]);
-    } else if (kind < 15) {
-      out.insert(out.end(), 1 + rng() % 20, static_cast<uint8_t>(rng()));
-    } else {
-      out.push_back(static_cast<uint8_t>(rng()));
-    }
-  }
-  out.resize(size);
-  return out;
-}
-
 TEST(InflateFastPath, Deflate64FixturesLikeThePlainLoop) {
   for (const char* name : {"d64-far-repeat.zip", "d64-text.zip"}) {
     const auto compressed = fixtureEntry(name);
@@ -93,6 +67,32 @@ TEST(InflateFastPath, TruncatedDeflate64LikeThePlainLoop) {
 }
 
 #ifdef TM_HAVE_ZLIB
+
+// Text with a skewed alphabet (long literal codes), a stretch of random bytes and
+// runs, so that literal and distance codes reach 12 to 15 bits.
+std::vector<uint8_t> mixedData(size_t size, uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::vector<uint8_t> out;
+  while (out.size() < size) {
+    const uint32_t kind = rng() % 16;
+    if (kind < 10) {
+      // Geometric over the alphabet: common letters short, rare bytes very long codes.
+      uint32_t v = 0;
+      while (rng() % 3 != 0 && v < 255) ++v;
+      out.push_back(static_cast<uint8_t>('a' + v));
+    } else if (kind < 13 && out.size() > 40000) {
+      const size_t from = out.size() - 1 - rng() % 40000;
+      const size_t length = 3 + rng() % 300;
+      for (size_t k = 0; k < length; ++k) out.push_back(out[from + k]);
+    } else if (kind < 15) {
+      out.insert(out.end(), 1 + rng() % 20, static_cast<uint8_t>(rng()));
+    } else {
+      out.push_back(static_cast<uint8_t>(rng()));
+    }
+  }
+  out.resize(size);
+  return out;
+}
 
 // zlib's raw Deflate of data; flushEvery above 0 ends a block (sync flush, which
 // adds an empty stored block) every flushEvery input bytes.
