@@ -49,6 +49,18 @@ uint32_t reverseCode(uint32_t code, int32_t length) {
   return reversed16 >> (16 - length);
 }
 
+// More codes of some lengths than the code space holds cannot come from an encoder;
+// canonical codes would run past their length and overwrite each other's entries.
+// Returns the code space left unused (0: a complete code).
+int32_t checkCodeSpace(const int32_t (&lengthCounts)[kMaxLimit + 1]) {
+  int32_t left = 1;
+  for (int32_t length = 1; length <= kMaxLimit; ++length) {
+    left = left * 2 - lengthCounts[length];
+    if (left < 0) throw EAbInternalInflateError("over-subscribed set of code lengths [TAbDfDecodeHuffmanTree.Build]");
+  }
+  return left;
+}
+
 }  // namespace
 
 TAbDfDecodeHuffmanTree::TAbDfDecodeHuffmanTree(int32_t alphabetSize, int32_t codeLengthLimit, TAbDfTreeUsage usage)
@@ -73,13 +85,7 @@ void TAbDfDecodeHuffmanTree::Build(const int32_t* codeLengths, int32_t startInde
     ++lengthCounts[length];
   }
 
-  // More codes of some lengths than the code space holds cannot come from an encoder;
-  // canonical codes would run past their length and overwrite each other's entries.
-  int32_t left = 1;
-  for (int32_t length = 1; length <= kMaxLimit; ++length) {
-    left = left * 2 - lengthCounts[length];
-    if (left < 0) throw EAbInternalInflateError("over-subscribed set of code lengths [TAbDfDecodeHuffmanTree.Build]");
-  }
+  checkCodeSpace(lengthCounts);
 
   if (FUsage != tuEncode) {
     FDecodes.assign(size_t{1} << FMaxCodeLength, kAbDfUnassignedEntry);
@@ -206,11 +212,7 @@ void TAbDfFastDecodeTable::Build(const int32_t* codeLengths, int32_t count, TAbD
     if (length > FMaxCodeLength) FMaxCodeLength = length;
     ++lengthCounts[length];
   }
-  int32_t left = 1;
-  for (int32_t length = 1; length <= kMaxLimit; ++length) {
-    left = left * 2 - lengthCounts[length];
-    if (left < 0) throw EAbInternalInflateError("over-subscribed set of code lengths [TAbDfDecodeHuffmanTree.Build]");
-  }
+  const int32_t left = checkCodeSpace(lengthCounts);
 
   const int32_t primaryLimit = literal ? kLiteralPrimaryBits : kDistancePrimaryBits;
   FPrimaryBits = std::max(1, std::min(primaryLimit, FMaxCodeLength));
